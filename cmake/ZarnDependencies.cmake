@@ -1,0 +1,21 @@
+# The libraries the system builds on, all from Debian's -dev packages.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(Boost 1.74 REQUIRED COMPONENTS regex filesystem thread)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+pkg_check_modules(JSONC REQUIRED IMPORTED_TARGET json-c)
+pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
+
+find_path(TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)
+find_library(TINYXML_LIBRARY tinyxml REQUIRED)
+add_library(zarn_tinyxml INTERFACE)
+target_include_directories(zarn_tinyxml SYSTEM INTERFACE ${TINYXML_INCLUDE_DIR})
+target_compile_definitions(zarn_tinyxml INTERFACE TIXML_USE_STL)
+target_link_libraries(zarn_tinyxml INTERFACE ${TINYXML_LIBRARY})
+
+if(ZARN_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(ZARN_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

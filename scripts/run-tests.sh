@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds everything and runs the whole test suite: a plain build, a build
+# under AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency
+# tests under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+run_suite() {  # build-dir sanitizers ctest-args...
+  local dir=$1 sanitize=$2
+  shift 2
+  echo "=== build ${dir} (sanitizers: ${sanitize:-none}) ==="
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_SANITIZE="$sanitize" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@")
+}
+
+run_suite build "" 
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_suite build-asan "address,undefined"
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  run_suite build-tsan "thread" -L concurrency --no-tests=ignore
