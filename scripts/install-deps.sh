@@ -7,7 +7,7 @@ packages=(
   cmake make g++ pkg-config
   libtinyxml-dev libjson-c-dev
   libboost-regex-dev libboost-filesystem-dev libboost-thread-dev
-  uuid-dev libssl-dev
+  uuid-dev libssl-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 
