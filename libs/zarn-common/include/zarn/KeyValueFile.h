@@ -40,23 +40,31 @@ class KeyValueFile : public StringFile {
 
   // Makes the lines of `key` carry exactly `values`: existing lines are
   // overwritten in place, further values appended at the end of the file,
-  // surplus lines erased. An empty list erases the key. Always true.
+  // surplus lines erased. An empty list erases the key. True, unless an entry
+  // is not writable (see isWritable): then false and nothing changes.
   bool set(const std::string& key, const std::list<std::string>& values);
   bool set(const std::string& key, const std::string& value);
 
   // Erases every line of `key`; false if there was none.
   bool remove(const std::string& key);
 
+  // The key and value of `line` when it is a key line of this file's grammar.
+  bool parseKeyLine(const std::string& line, std::string& key, std::string& value) const;
+
+  // The line written for an entry: key, separator, value.
+  std::string makeLine(const std::string& key, const std::string& value) const;
+
+  // Whether the entry can be written so that it reads back under `key` as one
+  // line: the key is not empty, holds no separator, no line break and no
+  // white space at its ends, and does not start like a comment; the value
+  // holds no line break. The setters refuse other entries (result false,
+  // nothing changed) rather than corrupt the file.
+  bool isWritable(const std::string& key, const std::string& value) const;
+
   char separator() const { return m_separator; }
   bool collapseSeparators() const { return m_collapse_separators; }
 
  protected:
-  // The key and value of `line` when it is a key line.
-  bool parseKeyLine(const std::string& line, std::string& key, std::string& value) const;
-
-  // key, separator, value.
-  std::string makeLine(const std::string& key, const std::string& value) const;
-
   char m_separator;
   bool m_collapse_separators;
 };

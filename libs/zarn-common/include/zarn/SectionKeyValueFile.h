@@ -26,7 +26,9 @@ class SectionKeyValueFile : public KeyValueFile {
   // As KeyValueFile::set within `section`, except that a line not replacing an
   // existing one goes directly below the section's first head (so several new
   // lines stand in reverse order), the head "[section]" being appended at the
-  // end of the file when there is none. Always true.
+  // end of the file when there is none. True, unless an entry is not writable
+  // (see isWritable; also a key starting with "[" or a section name holding a
+  // line break): then false and nothing changes.
   bool set_section_key(const std::string& section, const std::string& key,
                        const std::list<std::string>& values);
   bool set_section_key(const std::string& section, const std::string& key,

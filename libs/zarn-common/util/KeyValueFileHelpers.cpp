@@ -1,0 +1,55 @@
+// One-entry reads and edits of "key=value" files straight on disk.
+#include "zarn/KeyValueFile.h"
+#include "zarn/StringFile.h"
+#include "zarn/Util.h"
+
+namespace ZARN {
+namespace Util {
+
+namespace {
+
+const KeyValueFile& grammar() {
+  static const KeyValueFile plain('=', false);
+  return plain;
+}
+
+}  // namespace
+
+bool get_keyvalue_file(const std::string& path, const std::string& key, std::string& value) {
+  StringFile file;
+  if (!file.load(path)) return false;
+  bool found = false;
+  std::string lineKey, lineValue;
+  for (const std::string& line : file.lines()) {
+    if (grammar().parseKeyLine(line, lineKey, lineValue) && lineKey == key) {
+      value = lineValue;  // the last line of the key wins
+      found = true;
+    }
+  }
+  return found;
+}
+
+bool set_keyvalue_file(const std::string& path, const std::string& key, const std::string& value) {
+  if (!grammar().isWritable(key, value)) return false;
+  StringFile file;
+  file.load(path);  // unreadable: the file is made anew with the one line
+  StringFile output;
+  bool written = false;
+  std::string lineKey, lineValue;
+  for (const std::string& line : file.lines()) {
+    if (grammar().parseKeyLine(line, lineKey, lineValue) && lineKey == key) {
+      if (lineValue == value) return true;  // already so: the file stays untouched
+      if (!written) {
+        output.lines().push_back(grammar().makeLine(key, value));
+        written = true;
+      }
+      continue;  // later lines of the key are dropped
+    }
+    output.lines().push_back(line);
+  }
+  if (!written) output.lines().push_back(grammar().makeLine(key, value));
+  return output.save(path);
+}
+
+}  // namespace Util
+}  // namespace ZARN
