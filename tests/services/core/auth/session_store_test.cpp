@@ -1,0 +1,228 @@
+#include "SessionStore.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <ctime>
+#include <string>
+
+#include "session_support.h"
+#include "support/TempDir.h"
+#include "zarn/InstallRoot.h"
+
+using cimple::isSessionToken;
+using cimple::isSessionUser;
+using cimple::SessionStore;
+using zarn_test::exists;
+using zarn_test::listDir;
+using zarn_test::setFileTime;
+
+namespace {
+
+const char* const kToken = "0f8c2a44-1b7e-4c3d-9a6f-5e2d1c0b9a87";
+
+class SessionStoreTest : public testing::Test {
+ protected:
+  SessionStoreTest() : m_dir("sessions"), m_store(m_dir.path() + "/", 1800) {}
+
+  // A file in the session directory dated `age` seconds before `now`.
+  std::string plant(const std::string& name, int64_t now, int64_t age) {
+    std::string file = m_store.directory() + name;
+    EXPECT_TRUE(zarn_test::writeFile(file, ""));
+    EXPECT_TRUE(setFileTime(file, now - age));
+    return file;
+  }
+
+  zarn_test::TempDir m_dir;
+  SessionStore m_store;
+};
+
+}  // namespace
+
+TEST(SessionDirectory, LiesBelowTheInstallationRootWithItsSlash) {
+  EXPECT_EQ(cimple::sessionDirectory(), ZARN::installRoot() + "/var/lib/zarn/core/session/");
+}
+
+TEST(SessionToken, OnlyTheCanonicalUuidFormIsAToken) {
+  struct Case {
+    const char* text;
+    bool token;
+  };
+  const Case cases[] = {
+      {kToken, true},
+      {"0F8C2A44-1B7E-4C3D-9A6F-5E2D1C0B9A87", true},
+      {"00000000-0000-0000-0000-000000000000", true},
+      {nullptr, false},
+      {"", false},
+      {"0f8c2a44-1b7e-4c3d-9a6f-5e2d1c0b9a8", false},     // 35
+      {"0f8c2a44-1b7e-4c3d-9a6f-5e2d1c0b9a870", false},   // 37
+      {"0f8c2a44-1b7e-4c3d-9a6f-5e2d1c0b9a87\n", false},
+      {"0f8c2a441-b7e-4c3d-9a6f-5e2d1c0b9a87", false},    // dash moved
+      {"0f8c2a44-1b7e-4c3d-9a6f-5e2d1c0b9a8g", false},
+      {"0f8c2a44-1b7e-4c3d-9a6f-5e2d1c0b9/..", false},
+      {"../../../../../../etc/passwd-xxxxxxx", false},
+      {"0f8c2a44/1b7e-4c3d-9a6f-5e2d1c0b9a87", false},
+      {"{0f8c2a44-1b7e-4c3d-9a6f-5e2d1c0b9a8}", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isSessionToken(c.text), c.token) << (c.text ? c.text : "(null)");
+  }
+}
+
+TEST(SessionUser, OnlyNamesThatStayInsideTheDirectory) {
+  struct Case {
+    const char* user;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"alice", true}, {"alice-x", true}, {"john.doe", true}, {"a..b", true},
+      {"", false},     {".", false},      {"..", false},      {"a/b", false},
+      {"/", false},    {"../bob", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isSessionUser(c.user), c.ok) << c.user;
+}
+
+TEST_F(SessionStoreTest, CreateMakesAnEmptyFileNamedUserDashToken) {
+  std::string first, second;
+  ASSERT_TRUE(m_store.create("alice", first));
+  ASSERT_TRUE(m_store.create("alice", second));
+  EXPECT_TRUE(isSessionToken(first.c_str())) << first;
+  EXPECT_EQ(first.size(), 36u);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(listDir(m_dir.path()), (std::set<std::string>{"alice-" + first, "alice-" + second}));
+  struct stat st;
+  ASSERT_EQ(stat(m_store.path("alice", first).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_size, 0);
+}
+
+TEST_F(SessionStoreTest, CreateRefusesAUserThatWouldChangeThePath) {
+  for (const char* user : {"", ".", "..", "../alice", "a/b"}) {
+    std::string token = "left over";
+    EXPECT_FALSE(m_store.create(user, token)) << user;
+    EXPECT_EQ(token, "") << user;
+  }
+  EXPECT_TRUE(listDir(m_dir.path()).empty());
+}
+
+TEST_F(SessionStoreTest, CreateFailsWithAnEmptyTokenWhenTheDirectoryIsMissing) {
+  SessionStore missing(m_dir.path() + "/none/", 1800);
+  std::string token = "left over";
+  EXPECT_FALSE(missing.create("alice", token));
+  EXPECT_EQ(token, "");
+}
+
+TEST_F(SessionStoreTest, RemoveEndsOnlyTheCallersOwnSession) {
+  std::string alice, bob;
+  ASSERT_TRUE(m_store.create("alice", alice));
+  ASSERT_TRUE(m_store.create("bob", bob));
+
+  EXPECT_FALSE(m_store.remove("alice", bob.c_str()));
+  EXPECT_TRUE(exists(m_store.path("bob", bob)));
+
+  EXPECT_TRUE(m_store.remove("alice", alice.c_str()));
+  EXPECT_FALSE(exists(m_store.path("alice", alice)));
+  EXPECT_FALSE(m_store.remove("alice", alice.c_str()));
+  EXPECT_TRUE(exists(m_store.path("bob", bob)));
+}
+
+// A name of the form user "-" anything other than a token must never be
+// reachable, even when a file or directory of that name is there: "/" in a
+// token would lead into other directories, a plain name into other users'
+// files ("alice" with token "x-<uuid>" is the file of user "alice-x").
+TEST_F(SessionStoreTest, RemoveRefusesEveryTokenThatIsNotCanonical) {
+  const std::string tokens[] = {
+      "x",
+      std::string("x-") + kToken,
+      std::string(kToken) + "0",
+      std::string("d/") + kToken,
+      std::string("d/../") + kToken,
+      "",
+  };
+  for (const std::string& token : tokens) {
+    std::string file = m_store.path("alice", token);
+    if (!token.empty()) {
+      ASSERT_TRUE(zarn_test::writeFile(file, "")) << file;
+    }
+    EXPECT_FALSE(m_store.remove("alice", token.c_str())) << token;
+    if (!token.empty()) {
+      EXPECT_TRUE(exists(file)) << file;
+    }
+  }
+  EXPECT_FALSE(m_store.remove("alice", nullptr));
+}
+
+TEST_F(SessionStoreTest, RemoveRefusesAUserThatWouldChangeThePath) {
+  // A session of user "." would be the file ".-<token>"; refused all the same.
+  ASSERT_TRUE(zarn_test::writeFile(m_store.path(".", kToken), ""));
+  for (const char* user : {"", ".", "..", "x/.."}) {
+    EXPECT_FALSE(m_store.remove(user, kToken)) << user;
+  }
+  EXPECT_TRUE(exists(m_store.path(".", kToken)));
+}
+
+TEST_F(SessionStoreTest, RemoveStaleDecidesByAgeAndNameLength) {
+  const int64_t now = time(nullptr);
+  const std::string id36(36, 'a');
+  const std::string id35(35, 'b');
+  struct Case {
+    std::string name;
+    int64_t age;
+    bool removed;
+  };
+  const Case cases[] = {
+      {std::string("alice-") + kToken, 1801, true},
+      {std::string("bob-") + kToken, 1800, false},  // exactly the time-out: still alive
+      {std::string("carol-") + kToken, 0, false},
+      {std::string("dave-") + kToken, -10, true},   // dated in the future
+      {id36, 1801, true},                           // 36 characters are enough
+      {id36 + "x", 5, false},
+      {id35, 1000000, false},                       // too short to be a session
+      {"a", 1000000, false},
+  };
+  for (const Case& c : cases) plant(c.name, now, c.age);
+  m_store.removeStale(now);
+  for (const Case& c : cases) EXPECT_EQ(!exists(m_store.directory() + c.name), c.removed) << c.name;
+}
+
+TEST_F(SessionStoreTest, NegativeTimeOutMakesEverySessionStale) {
+  const int64_t now = time(nullptr);
+  SessionStore store(m_store.directory(), -60);
+  plant(std::string("alice-") + kToken, now, 0);
+  plant(std::string("bob-") + kToken, now, 30);
+  plant("short", now, 0);
+  store.removeStale(now);
+  EXPECT_EQ(listDir(m_dir.path()), std::set<std::string>{"short"});
+}
+
+TEST_F(SessionStoreTest, AgeBeyondTheArithmeticCountsAsStale) {
+  std::string file = plant(std::string("alice-") + kToken, 0, 1);  // one second before the epoch
+  SessionStore store(m_store.directory(), LONG_MAX);
+  store.removeStale(INT64_MAX);
+  EXPECT_FALSE(exists(file));
+}
+
+TEST_F(SessionStoreTest, SubdirectoriesAreLeftAlone) {
+  const int64_t now = time(nullptr);
+  std::string sub = m_store.directory() + std::string("alice-") + kToken;
+  ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+  ASSERT_TRUE(setFileTime(sub, now - 100000));
+  m_store.removeStale(now);
+  EXPECT_TRUE(exists(sub));
+}
+
+TEST_F(SessionStoreTest, MissingDirectoryIsCreatedPrivateAndCleansNothing) {
+  SessionStore store(m_dir.path() + "/session/", -60);
+  mode_t old = umask(022);
+  store.removeStale(time(nullptr));
+  umask(old);
+  struct stat st;
+  ASSERT_EQ(stat(store.directory().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+  std::string token;
+  EXPECT_TRUE(store.create("alice", token));
+  EXPECT_TRUE(exists(store.path("alice", token)));
+}
