@@ -27,7 +27,7 @@ bool set_keyvalue_file(const std::string& path, const std::string& key, const st
 
 // True when the whole of `text` matches `pattern` (Boost.Regex, default
 // Perl-like syntax). A pattern that does not compile throws
-// boost::regex_error.
+// boost::regex_error (a std::runtime_error).
 bool match(const std::string& pattern, const std::string& text);
 
 // The text with every byte passed through tolower / toupper.
