@@ -1,0 +1,33 @@
+// Crash-safe replacement of a whole file.
+//
+// The new content goes to a temporary file in the same directory, is flushed
+// to disk and then renamed over the path, so that a reader, a crash or a full
+// disk sees either the old file whole or the new one whole, never a part.
+#ifndef ZARN_ATOMICFILE_H
+#define ZARN_ATOMICFILE_H
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace ZARN {
+
+struct AtomicWriteResult {
+  bool ok = false;
+  // What failed and why ("write: No space left on device"), when !ok.
+  std::string error;
+  // The status of the file now at the path, read from the written file itself
+  // before it was renamed into place; valid when ok.
+  struct stat written {};
+};
+
+// Replaces `path` with `content`. A file that is replaced keeps its permission
+// bits; a new file gets 0666 less the process's umask, as an ordinary create
+// would. A symbolic link at `path` is followed: its target is replaced and the
+// link stays. On failure the previous file is untouched and the temporary file
+// is gone. Never throws.
+AtomicWriteResult writeFileAtomically(const std::string& path, const std::string& content);
+
+}  // namespace ZARN
+
+#endif
