@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+#include "support/TempDir.h"
+#include "zarn/AtomicFile.h"
+
+namespace {
+
+using zarn_test::readFile;
+using zarn_test::TempDir;
+using zarn_test::writeFile;
+
+std::set<std::string> entriesOf(const std::string& directory) {
+  std::set<std::string> names;
+  if (DIR* dir = opendir(directory.c_str())) {
+    while (struct dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.insert(name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+mode_t modeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// Makes writes beyond `bytes` fail with EFBIG (instead of killing the
+// process) while the object lives: a full disk, as far as a writer can tell.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = m_old;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    signal(SIGXFSZ, m_oldHandler);
+  }
+
+ private:
+  struct rlimit m_old;
+  sighandler_t m_oldHandler;
+};
+
+TEST(AtomicFile, CreatesANewFileWithTheUsualModeAndReportsItsStatus) {
+  TempDir dir;
+  mode_t old = umask(027);
+  ZARN::AtomicWriteResult result = ZARN::writeFileAtomically(dir.file("new.xml"), "<a/>\n");
+  umask(old);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(readFile(dir.file("new.xml")), "<a/>\n");
+  EXPECT_EQ(modeOf(dir.file("new.xml")), 0640u);
+
+  struct stat st;
+  ASSERT_EQ(stat(dir.file("new.xml").c_str(), &st), 0);
+  EXPECT_EQ(result.written.st_ino, st.st_ino);
+  EXPECT_EQ(result.written.st_size, st.st_size);
+  EXPECT_EQ(result.written.st_mtim.tv_sec, st.st_mtim.tv_sec);
+  EXPECT_EQ(result.written.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
+  EXPECT_EQ(entriesOf(dir.path()), std::set<std::string>{"new.xml"});
+}
+
+TEST(AtomicFile, ReplacingKeepsThePermissionBitsAndPutsANewFileInPlace) {
+  TempDir dir;
+  const std::string path = dir.file("store.xml");
+  ASSERT_TRUE(writeFile(path, "old content"));
+  ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+  struct stat before;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+  ZARN::AtomicWriteResult result = ZARN::writeFileAtomically(path, "new");
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(readFile(path), "new");
+  EXPECT_EQ(modeOf(path), 0604u);
+  // A reader that opened the old file keeps reading the old file whole.
+  EXPECT_NE(result.written.st_ino, before.st_ino);
+  EXPECT_EQ(entriesOf(dir.path()), std::set<std::string>{"store.xml"});
+}
+
+TEST(AtomicFile, FollowsASymbolicLinkAndKeepsIt) {
+  TempDir dir;
+  ASSERT_TRUE(writeFile(dir.file("real/target.xml"), "old"));
+  ASSERT_EQ(symlink("real/target.xml", dir.file("link.xml").c_str()), 0);
+
+  ZARN::AtomicWriteResult result = ZARN::writeFileAtomically(dir.file("link.xml"), "new");
+  ASSERT_TRUE(result.ok) << result.error;
+  struct stat st;
+  ASSERT_EQ(lstat(dir.file("link.xml").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(readFile(dir.file("real/target.xml")), "new");
+  EXPECT_EQ(entriesOf(dir.file("real")), std::set<std::string>{"target.xml"});
+}
+
+TEST(AtomicFile, AFailedWriteLeavesThePreviousFileWholeAndNoTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir.file("jobs.xml");
+  const std::string previous(1000, 'p');
+  ASSERT_TRUE(writeFile(path, previous));
+
+  ZARN::AtomicWriteResult result;
+  {
+    FileSizeLimit limit(4096);
+    result = ZARN::writeFileAtomically(path, std::string(64 * 1024, 'n'));
+  }
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(result.error.find("write"), std::string::npos) << result.error;
+  EXPECT_EQ(readFile(path), previous);
+  EXPECT_EQ(entriesOf(dir.path()), std::set<std::string>{"jobs.xml"});
+}
+
+TEST(AtomicFile, FailuresAreResults) {
+  TempDir dir;
+  ASSERT_TRUE(writeFile(dir.file("busy/inside"), "x"));
+  struct Case {
+    const char* what;
+    std::string path;
+    const char* step;
+  } cases[] = {
+      {"directory missing", dir.file("missing/file.xml"), "mkstemp"},
+      {"a non-empty directory in the way", dir.file("busy"), "rename"},
+  };
+  for (const Case& c : cases) {
+    ZARN::AtomicWriteResult result = ZARN::writeFileAtomically(c.path, "content");
+    EXPECT_FALSE(result.ok) << c.what;
+    EXPECT_EQ(result.error.compare(0, std::string(c.step).size(), c.step), 0)
+        << c.what << ": " << result.error;
+  }
+  EXPECT_EQ(entriesOf(dir.path()), std::set<std::string>{"busy"});
+  EXPECT_EQ(entriesOf(dir.file("busy")), std::set<std::string>{"inside"});
+}
+
+}  // namespace
