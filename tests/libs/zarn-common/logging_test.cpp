@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <regex>
 #include <string>
 
 #include "support/TempDir.h"
@@ -15,6 +15,16 @@
 namespace {
 
 using namespace ZARN;
+
+// "DD/MM/YYYY HH:MM:SS" at the start of `line`.
+bool startsWithStamp(const std::string& line) {
+  const std::string shape = "00/00/0000 00:00:00";
+  if (line.size() < shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    if (shape[i] == '0' ? !isdigit(static_cast<unsigned char>(line[i])) : line[i] != shape[i]) return false;
+  }
+  return true;
+}
 
 // Every test starts from the settings the library has when it is loaded.
 class Logging : public ::testing::Test {
@@ -123,9 +133,8 @@ TEST_F(Logging, SuppressedLevelsComposeNothing) {
 
 TEST_F(Logging, LineHasTimeStampLevelAndText) {
   Streams s = capture([] { message(ZARN_LOG_ERROR, "Failed to execute ls"); });
-  EXPECT_TRUE(std::regex_match(
-      s.err, std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d \[ERROR\] Failed to execute ls\n)")))
-      << s.err;
+  EXPECT_TRUE(startsWithStamp(s.err)) << s.err;
+  EXPECT_EQ(s.err.substr(19), " [ERROR] Failed to execute ls\n");
 }
 
 // The stamp is the local wall-clock time, not UTC.
@@ -208,8 +217,12 @@ TEST_F(Logging, FileIsAppendedAndMadeAgainWhenRemoved) {
   });
   EXPECT_EQ(s.out + s.err, "");
   std::string text = zarn_test::readFile(file);
-  EXPECT_TRUE(std::regex_match(text, std::regex("earlier\n.{19} \\[WARN\\] one\n.{19} \\[DEBUG\\] two\n")))
-      << text;
+  ASSERT_EQ(text.size(), 8 + 19 + 12 + 19 + 13) << text;
+  EXPECT_EQ(text.substr(0, 8), "earlier\n");
+  EXPECT_TRUE(startsWithStamp(text.substr(8)));
+  EXPECT_EQ(text.substr(8 + 19, 12), " [WARN] one\n");
+  EXPECT_TRUE(startsWithStamp(text.substr(8 + 19 + 12)));
+  EXPECT_EQ(text.substr(8 + 19 + 12 + 19), " [DEBUG] two\n");
 
   // Nothing stays open between messages: a removed file comes back.
   ASSERT_EQ(unlink(file.c_str()), 0);
