@@ -1,0 +1,65 @@
+#include "ZARN_SchedulerService_Provider.h"
+
+namespace cimple {
+
+int ZARN_SchedulerService_Provider::load() {
+  // The scheduler's thread must outlive every request: never unload.
+  cimom::allow_unload(false);
+  return STATUS_OK;
+}
+
+int ZARN_SchedulerService_Provider::unload() { return STATUS_OK; }
+
+int ZARN_SchedulerService_Provider::get_instance(const ZARN_SchedulerService*,
+                                                 ZARN_SchedulerService*&) {
+  return GET_INSTANCE_UNSUPPORTED;
+}
+
+int ZARN_SchedulerService_Provider::enum_instances(
+    const ZARN_SchedulerService*, Enum_Instances_Handler<ZARN_SchedulerService>* handler) {
+  ZARN_SchedulerService* service = ZARN_SchedulerService::create(true);
+  if (!service) return STATUS_OK;  // out of memory: nothing to hand out
+  service->SystemCreationClassName.set("ZARN_SchedulerService");
+  service->SystemName.set("ZARN");
+  service->CreationClassName.set("ZARN_SchedulerService");
+  service->Name.set("Scheduler Service");
+  handler->handle(service);
+  return STATUS_OK;
+}
+
+int ZARN_SchedulerService_Provider::create_instance(ZARN_SchedulerService*) {
+  return CREATE_INSTANCE_UNSUPPORTED;
+}
+
+int ZARN_SchedulerService_Provider::delete_instance(const ZARN_SchedulerService*) {
+  return DELETE_INSTANCE_UNSUPPORTED;
+}
+
+int ZARN_SchedulerService_Provider::modify_instance(const ZARN_SchedulerService*,
+                                                    const ZARN_SchedulerService*) {
+  return MODIFY_INSTANCE_UNSUPPORTED;
+}
+
+int ZARN_SchedulerService_Provider::RequestStateChange(const ZARN_SchedulerService*,
+                                                       const Property<uint16>&,
+                                                       Ref<CIM_ConcreteJob>&,
+                                                       const Property<Datetime>&,
+                                                       Property<uint32>&) {
+  return INVOKE_METHOD_UNSUPPORTED;
+}
+
+int ZARN_SchedulerService_Provider::StartService(const ZARN_SchedulerService*,
+                                                 Property<uint32>& return_value) {
+  // Not yet: starting needs the scheduler.
+  return_value.set(1);
+  return STATUS_OK;
+}
+
+int ZARN_SchedulerService_Provider::StopService(const ZARN_SchedulerService*,
+                                                Property<uint32>& return_value) {
+  // Not yet: stopping needs the scheduler.
+  return_value.set(1);
+  return STATUS_OK;
+}
+
+}  // namespace cimple
