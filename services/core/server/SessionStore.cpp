@@ -7,6 +7,7 @@
 #include <uuid/uuid.h>
 
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include "zarn/InstallRoot.h"
@@ -46,6 +47,12 @@ const std::string& sessionDirectory() {
   return directory;
 }
 
+int64_t wallClockSeconds() {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return ts.tv_sec;
+}
+
 bool isSessionToken(const char* text) {
   if (text == nullptr) return false;
   for (size_t i = 0; i < kSessionTokenLength; ++i) {
@@ -59,8 +66,8 @@ bool isSessionUser(const std::string& user) {
   return !user.empty() && user != "." && user != ".." && user.find('/') == std::string::npos;
 }
 
-SessionStore::SessionStore(std::string directory, int64_t timeout)
-    : m_directory(std::move(directory)), m_timeout(timeout) {
+SessionStore::SessionStore(std::string directory, int64_t timeout, SessionClock clock)
+    : m_directory(std::move(directory)), m_timeout(timeout), m_clock(std::move(clock)) {
   if (m_directory.empty() || m_directory.back() != '/') m_directory += '/';
 }
 
@@ -68,7 +75,7 @@ std::string SessionStore::path(const std::string& user, const std::string& token
   return m_directory + user + "-" + token;
 }
 
-void SessionStore::removeStale(int64_t now) const {
+void SessionStore::removeStale() const {
   DIR* dir = opendir(m_directory.c_str());
   if (dir == nullptr) {
     // First use: the directory is made here, and there is nothing to expire yet.
@@ -83,7 +90,7 @@ void SessionStore::removeStale(int64_t now) const {
     if (std::strlen(entry->d_name) < kSessionTokenLength) continue;  // also "." and ".."
     struct stat st;
     if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
-    if (isStale(now, st.st_mtime, m_timeout)) unlinkat(fd, entry->d_name, 0);
+    if (isStale(m_clock(), st.st_mtime, m_timeout)) unlinkat(fd, entry->d_name, 0);
   }
 }
 

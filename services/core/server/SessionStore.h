@@ -9,6 +9,7 @@
 #define ZARN_CORE_SERVER_SESSIONSTORE_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace cimple {
@@ -28,23 +29,34 @@ bool isSessionToken(const char* text);
 // else: not empty, no "/", and neither "." nor "..".
 bool isSessionUser(const std::string& user);
 
+// Seconds since the epoch.
+using SessionClock = std::function<int64_t()>;
+
+// The system's wall clock at full resolution. File times may be taken from a
+// finer clock than time()'s, so a file made a moment ago can carry a second
+// that time() has not reached yet.
+int64_t wallClockSeconds();
+
 class SessionStore {
  public:
   // `directory` ends with "/" (one is added when missing); `timeout` is the
   // age in seconds beyond which a session is stale.
-  SessionStore(std::string directory, int64_t timeout);
+  SessionStore(std::string directory, int64_t timeout, SessionClock clock = wallClockSeconds);
 
   const std::string& directory() const { return m_directory; }
 
   // The file of `user`'s session `token`.
   std::string path(const std::string& user, const std::string& token) const;
 
-  // Removes every session whose age at `now` (seconds since the epoch) is
-  // beyond the time-out or negative. Names shorter than a token are never
-  // touched, and neither is an entry whose status cannot be read. When the
-  // directory cannot be opened it is created with mode 0700 and nothing is
-  // cleaned this time.
-  void removeStale(int64_t now) const;
+  // Removes every session whose age is beyond the time-out or negative (dated
+  // in the future). Names shorter than a token are never touched, and neither
+  // is an entry whose status cannot be read. When the directory cannot be
+  // opened it is created with mode 0700 and nothing is cleaned this time.
+  //
+  // The clock is read after each entry's status, not once for the scan: a
+  // session that another thread makes while the scan runs is never younger
+  // than the clock, so it cannot pass for one dated in the future.
+  void removeStale() const;
 
   // Makes a new session for `user`. On success `token` is its token; on
   // failure (user refused, file not creatable) `token` is empty.
@@ -58,6 +70,7 @@ class SessionStore {
  private:
   std::string m_directory;
   int64_t m_timeout;
+  SessionClock m_clock;
 };
 
 }  // namespace cimple

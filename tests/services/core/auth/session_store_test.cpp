@@ -24,17 +24,23 @@ const char* const kToken = "0f8c2a44-1b7e-4c3d-9a6f-5e2d1c0b9a87";
 
 class SessionStoreTest : public testing::Test {
  protected:
-  SessionStoreTest() : m_dir("sessions"), m_store(m_dir.path() + "/", 1800) {}
+  SessionStoreTest() : m_dir("sessions"), m_store(storeWith(1800)) {}
 
-  // A file in the session directory dated `age` seconds before `now`.
-  std::string plant(const std::string& name, int64_t now, int64_t age) {
+  // A store over the test's directory whose clock stands still at m_now.
+  SessionStore storeWith(int64_t timeout) {
+    return SessionStore(m_dir.path() + "/", timeout, [this] { return m_now; });
+  }
+
+  // A file in the session directory dated `age` seconds before m_now.
+  std::string plant(const std::string& name, int64_t age) {
     std::string file = m_store.directory() + name;
     EXPECT_TRUE(zarn_test::writeFile(file, ""));
-    EXPECT_TRUE(setFileTime(file, now - age));
+    EXPECT_TRUE(setFileTime(file, m_now - age));
     return file;
   }
 
   zarn_test::TempDir m_dir;
+  int64_t m_now = time(nullptr);
   SessionStore m_store;
 };
 
@@ -163,7 +169,6 @@ TEST_F(SessionStoreTest, RemoveRefusesAUserThatWouldChangeThePath) {
 }
 
 TEST_F(SessionStoreTest, RemoveStaleDecidesByAgeAndNameLength) {
-  const int64_t now = time(nullptr);
   const std::string id36(36, 'a');
   const std::string id35(35, 'b');
   struct Case {
@@ -181,41 +186,41 @@ TEST_F(SessionStoreTest, RemoveStaleDecidesByAgeAndNameLength) {
       {id35, 1000000, false},                       // too short to be a session
       {"a", 1000000, false},
   };
-  for (const Case& c : cases) plant(c.name, now, c.age);
-  m_store.removeStale(now);
+  for (const Case& c : cases) plant(c.name, c.age);
+  m_store.removeStale();
   for (const Case& c : cases) EXPECT_EQ(!exists(m_store.directory() + c.name), c.removed) << c.name;
 }
 
 TEST_F(SessionStoreTest, NegativeTimeOutMakesEverySessionStale) {
-  const int64_t now = time(nullptr);
-  SessionStore store(m_store.directory(), -60);
-  plant(std::string("alice-") + kToken, now, 0);
-  plant(std::string("bob-") + kToken, now, 30);
-  plant("short", now, 0);
-  store.removeStale(now);
+  SessionStore store = storeWith(-60);
+  plant(std::string("alice-") + kToken, 0);
+  plant(std::string("bob-") + kToken, 30);
+  plant("short", 0);
+  store.removeStale();
   EXPECT_EQ(listDir(m_dir.path()), std::set<std::string>{"short"});
 }
 
 TEST_F(SessionStoreTest, AgeBeyondTheArithmeticCountsAsStale) {
-  std::string file = plant(std::string("alice-") + kToken, 0, 1);  // one second before the epoch
-  SessionStore store(m_store.directory(), LONG_MAX);
-  store.removeStale(INT64_MAX);
+  m_now = INT64_MAX;
+  std::string file = m_store.directory() + "alice-" + kToken;
+  ASSERT_TRUE(zarn_test::writeFile(file, ""));
+  ASSERT_TRUE(setFileTime(file, -1));  // one second before the epoch
+  storeWith(LONG_MAX).removeStale();
   EXPECT_FALSE(exists(file));
 }
 
 TEST_F(SessionStoreTest, SubdirectoriesAreLeftAlone) {
-  const int64_t now = time(nullptr);
   std::string sub = m_store.directory() + std::string("alice-") + kToken;
   ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
-  ASSERT_TRUE(setFileTime(sub, now - 100000));
-  m_store.removeStale(now);
+  ASSERT_TRUE(setFileTime(sub, m_now - 100000));
+  m_store.removeStale();
   EXPECT_TRUE(exists(sub));
 }
 
 TEST_F(SessionStoreTest, MissingDirectoryIsCreatedPrivateAndCleansNothing) {
   SessionStore store(m_dir.path() + "/session/", -60);
   mode_t old = umask(022);
-  store.removeStale(time(nullptr));
+  store.removeStale();
   umask(old);
   struct stat st;
   ASSERT_EQ(stat(store.directory().c_str(), &st), 0);
