@@ -119,8 +119,8 @@ int execute(const char* const* argv) {
 int system_env(const std::string& command, const std::string& directory,
                std::map<std::string, std::string> environment) {
   char path[] = "/tmp/ZARNXXXXXX";
-  // Close-on-exec: a child that another thread starts meanwhile must not keep
-  // the script open for writing, or running it would fail ("text file busy").
+  // Close-on-exec: children that other threads start must not keep the
+  // script open.
   int fd = mkostemp(path, O_CLOEXEC);
   if (fd < 0) {
     ZARN_LOG(ZARN_LOG_ERROR, "Failed to create temp file");
@@ -145,7 +145,12 @@ int system_env(const std::string& command, const std::string& directory,
     ZARN_LOG(ZARN_LOG_ERROR, "Failed to write temp file " << path);
     return -1;
   }
-  int status = system(path);
+  // The shell reads the script rather than executing the file: a child that
+  // another thread is starting at this moment may still hold a copy of our
+  // descriptor until its exec, and executing a file open for writing fails
+  // ("text file busy"). Reading it also works where /tmp is mounted noexec.
+  const std::string run = std::string("/bin/sh ") + path;
+  int status = system(run.c_str());
   unlink(path);
   return status;
 }

@@ -33,7 +33,8 @@ int execute(const char* const* argv);
 // Writes a temporary script "/tmp/ZARNXXXXXX" that exports every entry of
 // `environment` (values quoted so they reach the script unchanged), changes to
 // `directory` when it is not empty (stopping with a non-zero status when that
-// fails) and then runs `command`; runs it with system() and removes it.
+// fails) and then runs `command`; has the system shell run it (system(), the
+// shell reading the file) and removes it.
 // Entries whose name is not a valid shell name are skipped with a WARN.
 // Returns system()'s status, or -1 when the script file could not be made.
 int system_env(const std::string& command, const std::string& directory,
