@@ -1,0 +1,63 @@
+// Property reads and writes of one service from several threads at once, as
+// the scheduler's threads and the broker's request threads make them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "zarn/Config.h"
+#include "zarn/Service.h"
+
+namespace {
+
+using zarn_test::TempDir;
+using zarn_test::writeFile;
+
+TEST(ServicePropertyConcurrency, EveryWriteLandsAndEveryReadSeesAWholeValue) {
+  TempDir dir;
+  ASSERT_TRUE(writeFile(dir.file("service.xml"), "<ZARN-service/>"));
+  ASSERT_TRUE(writeFile(dir.file("provider/provider.xml"),
+                        "<ZARN-service><properties/></ZARN-service>"));
+  ZARN::Service service("core", dir.path(), true);
+  ASSERT_TRUE(service.isInitialized());
+
+  const int kThreads = 4;
+  const int kRounds = 25;
+  std::vector<std::thread> threads;
+  std::vector<int> torn(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&service, &torn, t] {
+      const std::string own = "counter" + std::to_string(t);
+      const std::string shared(1000 + t, static_cast<char>('a' + t));
+      for (unsigned long round = 1; round <= kRounds; ++round) {
+        service.setProperty(own, round);
+        service.setProperty("jobList", shared);
+        std::string value;
+        bool found = false;
+        service.getProperty("jobList", value, found);
+        // Whichever thread wrote last, the value is one of the whole texts.
+        if (!found || value.empty() || value != std::string(value.size(), value[0]) ||
+            value.size() != 1000u + static_cast<unsigned>(value[0] - 'a')) {
+          ++torn[t];
+        }
+        unsigned long read = 0;
+        service.getProperty(own, read, std::dec, found);
+        if (read != round) ++torn[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(torn[t], 0) << "thread " << t;
+
+  ZARN::Config reread;
+  ASSERT_TRUE(reread.addFile(dir.file("provider/provider-runtime.xml"), true));
+  for (int t = 0; t < kThreads; ++t) {
+    std::string value;
+    EXPECT_TRUE(reread.get("counter" + std::to_string(t), value));
+    EXPECT_EQ(value, std::to_string(kRounds));
+  }
+}
+
+}  // namespace
