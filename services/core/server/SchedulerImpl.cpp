@@ -1,0 +1,581 @@
+// The job scheduler: table, threads, schedule calculation, job runs and the
+// job store. Besides the scheduler this unit makes, while the module loads and
+// in this order, the scheduler's static members and g_coreService.
+#include "SchedulerImpl.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cassert>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <ios>
+
+#include <zarn/InstallRoot.h>
+#include <zarn/Logging.h>
+#include <zarn/Util.h>
+
+#include "JobStoreCodec.h"
+#include "LocalWallClock.h"
+#include "SchedulerClock.h"
+
+namespace cimple {
+
+Thread SchedulerImpl::schedThread;
+Mutex SchedulerImpl::jobThreadMutex(true);
+Atomic_Counter SchedulerImpl::threadValid;
+bool SchedulerImpl::interrupted = false;
+unsigned long SchedulerImpl::jobCount = 0;
+
+}  // namespace cimple
+
+ZARN::ServiceProvider g_coreService("core");
+
+namespace cimple {
+
+namespace {
+
+const char ID_PREFIX[] = "ZARN_ScheduledJob:";
+const char TOOL[] = "share/zarn/zarn_invoke_method";
+const uint16 STATE_NEW = 2;
+const uint16 STATE_RUNNING = 4;
+
+// The single scheduler. getDefaultScheduler publishes it once it is made;
+// g_instanceMutex makes concurrent first calls make only one, and makes a run
+// thread started while the scheduler is still initialising wait for it.
+std::atomic<SchedulerImpl*> g_scheduler{nullptr};
+std::mutex g_instanceMutex;
+
+std::atomic<uint64> g_checkInterval{5 * Time::SEC};
+std::atomic<SchedulerImpl::Thread_Starter> g_threadStarter{&Thread::create_detached};
+
+// The scheduling thread's pause, cut short only by tear-down, and the count
+// of run threads in progress, which tear-down waits for. Never destroyed: a
+// detached thread may still wait on them while the process exits, and
+// destroying a condition variable with a waiter blocks.
+struct Thread_Sync {
+  std::mutex wake_mutex;
+  std::condition_variable wake;
+  bool tear_down = false;  // wake_mutex
+  std::mutex run_mutex;
+  std::condition_variable run_ended;
+  unsigned long runs = 0;  // run_mutex
+};
+
+Thread_Sync& sync() {
+  static Thread_Sync* instance = new Thread_Sync;
+  return *instance;
+}
+
+int start_thread(Thread& thread, void* (*proc)(void*), void* argument) {
+  return g_threadStarter.load(std::memory_order_acquire)(thread, proc, argument);
+}
+
+void run_began() {
+  std::lock_guard<std::mutex> lock(sync().run_mutex);
+  ++sync().runs;
+}
+
+void run_ended() {
+  std::lock_guard<std::mutex> lock(sync().run_mutex);
+  --sync().runs;
+  sync().run_ended.notify_all();
+}
+
+// Parses the readable text of a timestamp the way the calculation reads
+// dates; tm_wday is the weekday of the date.
+bool parse_readable(const Datetime& value, struct tm& fields) {
+  std::memset(&fields, 0, sizeof fields);
+  const std::string text = value.ascii(true);
+  return strptime(text.c_str(), "%Y/%m/%d %H:%M:%S", &fields) != nullptr;
+}
+
+void clear_start_time(ZARN_ScheduledJob* job, bool& changed) {
+  if (!job->ScheduledStartTime.null) {
+    job->ScheduledStartTime.clear();
+    changed = true;
+  }
+}
+
+// Writes `text` to a new file at `path` the crash-safe way: a temporary file
+// beside it, flushed to disk, then renamed. Empty result on success, else why.
+std::string write_new_file(const std::string& path, const std::string& text) {
+  std::string temp = path + ".XXXXXX";
+  int fd = mkstemp(&temp[0]);
+  if (fd < 0) return std::strerror(errno);
+  const char* data = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t written = write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      std::string why = std::strerror(errno);
+      close(fd);
+      unlink(temp.c_str());
+      return why;
+    }
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  if (fsync(fd) != 0 || close(fd) != 0) {
+    std::string why = std::strerror(errno);
+    unlink(temp.c_str());
+    return why;
+  }
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    std::string why = std::strerror(errno);
+    unlink(temp.c_str());
+    return why;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The instance, its thread and the table
+
+SchedulerImpl* SchedulerImpl::getDefaultScheduler() {
+  SchedulerImpl* scheduler = g_scheduler.load(std::memory_order_acquire);
+  if (scheduler != nullptr) return scheduler;
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
+  scheduler = g_scheduler.load(std::memory_order_acquire);
+  if (scheduler == nullptr) {
+    scheduler = new SchedulerImpl();
+    g_scheduler.store(scheduler, std::memory_order_release);
+  }
+  return scheduler;
+}
+
+void SchedulerImpl::destroyDefaultScheduler() {
+  std::lock_guard<std::mutex> lock(g_instanceMutex);
+  SchedulerImpl* scheduler = g_scheduler.load(std::memory_order_acquire);
+  if (scheduler == nullptr) return;
+  delete scheduler;
+  g_scheduler.store(nullptr, std::memory_order_release);
+  jobCount = 0;
+}
+
+SchedulerImpl::SchedulerImpl() : m_mutex(true), m_initialized(false), m_saveRequests(0), m_savedRequest(0) {
+  initialize();
+}
+
+SchedulerImpl::~SchedulerImpl() {
+  stopScheduler();
+  Thread_Sync& threads = sync();
+  {
+    std::unique_lock<std::mutex> lock(threads.wake_mutex);
+    threads.tear_down = true;
+    threads.wake.notify_all();
+    threads.wake.wait(lock, [] { return threadValid.get() == 0; });
+    threads.tear_down = false;
+  }
+  {
+    std::unique_lock<std::mutex> lock(threads.run_mutex);
+    threads.run_ended.wait(lock, [&threads] { return threads.runs == 0; });
+  }
+  Auto_Mutex guard(m_mutex);
+  while (!m_jobs.empty()) {
+    ZARN_ScheduledJob::destroy(m_jobs.back());
+    m_jobs.pop_back();
+  }
+}
+
+int SchedulerImpl::initialize() {
+  m_initialized = true;
+  loadSettings();
+  checkScheduledTimes();
+  if (updateScheduledTimes()) saveSettings();
+  scheduleJob();
+  return 0;
+}
+
+bool SchedulerImpl::is_initialized() { return m_initialized; }
+
+int SchedulerImpl::startScheduler() {
+  if (!is_initialized()) {
+    ZARN_LOG(ZARN::ZARN_LOG_ERROR, "Unable to initialize the scheduler.");
+    return 1;
+  }
+  Auto_Mutex guard(jobThreadMutex);
+  if (threadValid.get() == 0) scheduleJob();
+  return 0;
+}
+
+int SchedulerImpl::stopScheduler() {
+  Auto_Mutex guard(jobThreadMutex);
+  if (threadValid.get() == 0) return -1;
+  interrupted = true;
+  return 0;
+}
+
+void SchedulerImpl::scheduleJob() {
+  Auto_Mutex guard(jobThreadMutex);
+  if (start_thread(schedThread, job_process_thread_proc, this) == 0) {
+    threadValid.inc();
+  } else {
+    ZARN_LOG(ZARN::ZARN_LOG_ERROR, "Unable to create threads, scheduler will not run");
+  }
+}
+
+void* job_process_thread_proc(void* scheduler) {
+  SchedulerImpl* s = static_cast<SchedulerImpl*>(scheduler);
+  assert(s);
+  Thread_Sync& threads = sync();
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(threads.wake_mutex);
+      threads.wake.wait_for(lock, std::chrono::microseconds(SchedulerImpl::checkInterval()),
+                            [&threads] { return threads.tear_down; });
+    }
+    {
+      Auto_Mutex guard(SchedulerImpl::jobThreadMutex);
+      if (SchedulerImpl::interrupted) {
+        SchedulerImpl::interrupted = false;
+        SchedulerImpl::threadValid.dec();
+        break;
+      }
+    }
+    s->checkScheduledTimes();
+  }
+  // Tear-down waits for the count to drop; only static state is touched from here on.
+  std::lock_guard<std::mutex> lock(threads.wake_mutex);
+  threads.wake.notify_all();
+  return nullptr;
+}
+
+void SchedulerImpl::setCheckInterval(uint64 usec) { g_checkInterval.store(usec); }
+
+uint64 SchedulerImpl::checkInterval() { return g_checkInterval.load(); }
+
+void SchedulerImpl::setThreadStarter(Thread_Starter starter) {
+  g_threadStarter.store(starter ? starter : &Thread::create_detached, std::memory_order_release);
+}
+
+ZARN_ScheduledJob* SchedulerImpl::findJob(const String& id) {
+  for (ZARN_ScheduledJob* temp : m_jobs) {
+    assert(temp);
+    if (temp->InstanceID.value.equal(id)) return temp;
+  }
+  return nullptr;
+}
+
+int SchedulerImpl::addJobToSchedule(ZARN_ScheduledJob* job) {
+  assert(job);
+  {
+    Auto_Mutex guard(m_mutex);
+    m_jobs.push_back(job);
+    bool changed = false;
+    calculateScheduleTime(job, changed);
+  }
+  saveSettings();
+  return 0;
+}
+
+int SchedulerImpl::removeJobFromSchedule(const ZARN_ScheduledJob* job) {
+  assert(job);
+  {
+    Auto_Mutex guard(m_mutex);
+    // Read the key before anything is freed: `job` may be the table's own entry.
+    const String id = job->InstanceID.value;
+    for (std::vector<ZARN_ScheduledJob*>::iterator it = m_jobs.begin(); it != m_jobs.end(); ++it) {
+      ZARN_ScheduledJob* temp = *it;
+      assert(temp);
+      if (temp->InstanceID.value.equal(id)) {
+        m_jobs.erase(it);
+        ZARN_ScheduledJob::destroy(temp);
+        break;
+      }
+    }
+  }
+  saveSettings();
+  return 0;
+}
+
+int SchedulerImpl::populateInstances(Enum_Instances_Handler<ZARN_ScheduledJob>* handler) {
+  if (!is_initialized()) initialize();
+  if (handler == nullptr) return 1;
+  Auto_Mutex guard(m_mutex);
+  for (ZARN_ScheduledJob* temp : m_jobs) {
+    assert(temp);
+    handler->handle(temp->clone());
+  }
+  return 0;
+}
+
+String SchedulerImpl::getUniqueInstanceID() {
+  unsigned long n;
+  {
+    Auto_Mutex guard(m_mutex);
+    n = jobCount++;
+  }
+  return String(ID_PREFIX + std::to_string(n));
+}
+
+// ---------------------------------------------------------------------------
+// Schedule calculation
+
+unsigned long long SchedulerImpl::calculateScheduleTime(ZARN_ScheduledJob* job, bool& changed) {
+  if (job == nullptr) return 0;
+  const Datetime now = scheduler_now();
+  uint32 year, month, day, hours, minutes, seconds, usec;
+  sint32 offset;
+  now.get_timestamp(year, month, day, hours, minutes, seconds, usec, offset);
+
+  const bool month_given = !job->RunMonth.null;
+  const bool day_given = !job->RunDay.null;
+  const bool weekday_given = !job->RunDayOfWeek.null;
+  const uint8 target = static_cast<uint8>(job->RunMonth.value + 1);
+  bool advanced = false;
+  Datetime candidate;
+
+  for (;;) {
+    if (month_given) {
+      if (target < month) ++year;
+      month = target;
+    }
+    if (day_given) day = static_cast<uint32>(static_cast<sint32>(job->RunDay.value));
+
+    struct tm fields;
+    if (!parse_readable(now, fields)) {
+      ZARN_LOG(ZARN::ZARN_LOG_ERROR, "Unable to determine time delta using strptime");
+      clear_start_time(job, changed);
+      return 0;
+    }
+
+    if (weekday_given && job->RunDayOfWeek.value != 0) {
+      const sint32 wanted = static_cast<sint32>(job->RunDayOfWeek.value) - 1;
+      Datetime probe;
+      probe.set_timestamp(year, month, day, hours, minutes, seconds, usec, offset);
+      if (parse_readable(probe, fields)) {
+        const sint32 weekday = fields.tm_wday;
+        day += static_cast<uint32>(wanted - weekday);
+        if (wanted < weekday) day += 7;
+      }
+    }
+
+    if (!job->RunStartInterval.null && job->RunStartInterval.value.is_interval()) {
+      uint32 days;
+      job->RunStartInterval.value.get_interval(days, hours, minutes, seconds, usec);
+    }
+
+    candidate = local_wall_time(year, month, day, hours, minutes, seconds, usec);
+    candidate.get_timestamp(year, month, day, hours, minutes, seconds, usec, offset);
+
+    if (month_given && month != target) {
+      ZARN_LOG(ZARN::ZARN_LOG_WARN, "Unable to determine the scheduled time for job"
+                                        << job->InstanceID.value.c_str()
+                                        << ". Please ensure correct time has been specified");
+      clear_start_time(job, changed);
+      return 0;
+    }
+
+    if (candidate.usec() >= now.usec()) break;
+
+    if (advanced) {
+      clear_start_time(job, changed);
+      return 0;
+    }
+    advanced = true;
+    if (month_given) {
+      ++year;
+    } else if (day_given) {
+      if (month == 12) {
+        month = 1;
+        ++year;
+      } else {
+        ++month;
+      }
+    } else if (weekday_given) {
+      day += 7;
+    } else {
+      day += 1;
+    }
+  }
+
+  ZARN_LOG(ZARN::ZARN_LOG_INFO,
+           "Scheduled Time for job " << job->InstanceID.value.c_str() << " is " << candidate.ascii(true));
+  if (job->ScheduledStartTime.null || job->ScheduledStartTime.value != candidate) {
+    job->ScheduledStartTime.set(candidate);
+    changed = true;
+  }
+  return candidate.usec() - now.usec();
+}
+
+bool SchedulerImpl::updateScheduledTimes() {
+  Auto_Mutex guard(m_mutex);
+  bool changed = false;
+  for (ZARN_ScheduledJob* temp : m_jobs) {
+    assert(temp);
+    if (calculateScheduleTime(temp, changed) == 0) {
+      ZARN_LOG(ZARN::ZARN_LOG_WARN, "Job with job id " << temp->InstanceID.value.c_str()
+                                                       << " could not be scheduled. Deleting the Job !!!!!"
+                                                       << " Kidding about the delete for now :)");
+    }
+  }
+  return changed;
+}
+
+void SchedulerImpl::checkScheduledTimes() {
+  bool ran = false;
+  {
+    Auto_Mutex guard(m_mutex);
+    const Datetime now = scheduler_now();
+    for (ZARN_ScheduledJob* temp : m_jobs) {
+      assert(temp);
+      const Property<Datetime>& start = temp->ScheduledStartTime;
+      if (start.null || start.value.usec() >= now.usec() || start.value.usec() == 0) continue;
+      if (temp->JobState.null || temp->JobState.value != STATE_NEW) continue;
+      temp->JobState.set(STATE_RUNNING);
+      executeJob(temp);
+      ran = true;
+    }
+  }
+  if (ran && updateScheduledTimes()) saveSettings();
+}
+
+// ---------------------------------------------------------------------------
+// Job runs
+
+void SchedulerImpl::executeJob(ZARN_ScheduledJob* job) {
+  ZARN_ScheduledJob* copy = job->clone();
+  run_began();
+  Thread thread;
+  if (start_thread(thread, job_execute_command_proc, copy) == 0) {
+    ZARN_LOG(ZARN::ZARN_LOG_INFO, "Executing job with id : " << job->InstanceID.value.c_str());
+    return;
+  }
+  // The run is skipped: the job waits for its next time.
+  ZARN_LOG(ZARN::ZARN_LOG_ERROR, "Unable to create a thread to run job " << job->InstanceID.value.c_str()
+                                                                        << "; the run is skipped");
+  ZARN_ScheduledJob::destroy(copy);
+  run_ended();
+  job->JobState.set(STATE_NEW);
+}
+
+void* job_execute_command_proc(void* copy) {
+  ZARN_ScheduledJob* job = static_cast<ZARN_ScheduledJob*>(copy);
+  assert(job);
+  // Each value reaches the tool as one argument, whatever it holds; the shell
+  // runs nothing of it.
+  const std::string command = ZARN::Util::shellQuote(ZARN::installPath(TOOL)) + " -c " +
+                              ZARN::Util::shellQuote(job->ObjectPath.value.str()) + " -m " +
+                              ZARN::Util::shellQuote(job->MethodName.value.str());
+  std::string output;
+  ZARN::Util::execute(command, output);
+
+  SchedulerImpl* scheduler = SchedulerImpl::getDefaultScheduler();
+  if (!output.empty()) {
+    ZARN_LOG(ZARN::ZARN_LOG_INFO, "Output while running the command :" << command << " is output :" << output);
+    scheduler->updateJobStatus(job, output);
+  }
+  scheduler->jobRunFinishHandle(job);
+  ZARN_ScheduledJob::destroy(job);
+  run_ended();
+  return nullptr;
+}
+
+void SchedulerImpl::updateJobStatus(const ZARN_ScheduledJob* job, const std::string& text) {
+  Auto_Mutex guard(m_mutex);
+  if (ZARN_ScheduledJob* temp = findJob(job->InstanceID.value)) temp->JobStatus.set(String(text));
+}
+
+void SchedulerImpl::jobRunFinishHandle(const ZARN_ScheduledJob* job) {
+  {
+    Auto_Mutex guard(m_mutex);
+    ZARN_ScheduledJob* temp = findJob(job->InstanceID.value);
+    if (temp == nullptr) return;
+    // A job stored without a count runs once, the schema's default.
+    const uint32 left = temp->JobRunTimes.null ? 1 : temp->JobRunTimes.value;
+    if (left != 1) {
+      if (left > 1) temp->JobRunTimes.set(left - 1);
+      temp->JobState.set(STATE_NEW);
+      return;
+    }
+    ZARN_LOG(ZARN::ZARN_LOG_INFO,
+             "Removing job with id : " << temp->InstanceID.value.c_str() << " from the schedule.");
+  }
+  removeJobFromSchedule(job);
+}
+
+// ---------------------------------------------------------------------------
+// The job store
+
+int SchedulerImpl::loadSettings() {
+  bool found = false;
+  g_coreService.getProperty<unsigned long>("uniqueId", jobCount, std::dec, found);
+  std::string text;
+  g_coreService.getProperty("jobList", text, found);
+  if (!text.empty()) createJobsFromSettings(text);
+  return 0;
+}
+
+int SchedulerImpl::saveSettings() {
+  uint64 request;
+  {
+    Auto_Mutex guard(m_mutex);
+    request = ++m_saveRequests;
+  }
+  std::lock_guard<std::mutex> serial(m_saveMutex);
+  if (m_savedRequest >= request) return 0;  // a save built after our request has been written
+
+  unsigned long count;
+  std::string text;
+  uint64 covered;
+  {
+    // Counter, text and request number from one state of the table.
+    Auto_Mutex guard(m_mutex);
+    count = jobCount;
+    covered = m_saveRequests;
+    text = createSettingsFromJobs();
+  }
+  g_coreService.setProperty<unsigned long>("uniqueId", count);
+  if (!text.empty()) g_coreService.setProperty("jobList", text);
+  m_savedRequest = covered;
+  return 0;
+}
+
+std::string SchedulerImpl::createSettingsFromJobs() {
+  Auto_Mutex guard(m_mutex);
+  return encode_job_list(m_jobs);
+}
+
+void SchedulerImpl::createJobsFromSettings(const std::string& text) {
+  Auto_Mutex guard(m_mutex);
+  Decoded_Job_List decoded = decode_job_list(text);
+  ZARN_LOG(ZARN::ZARN_LOG_DEBUG, "Number of jobs is " << decoded.listed);
+  m_jobs.insert(m_jobs.end(), decoded.jobs.begin(), decoded.jobs.end());
+  if (!decoded.intact) setAsideStore(text, decoded.problem, decoded.jobs.size());
+}
+
+void SchedulerImpl::setAsideStore(const std::string& text, const std::string& problem, size_t loaded) {
+  const std::string home = g_coreService.getPath();
+  std::string why = "the service has no directory";
+  std::string path;
+  if (!home.empty()) {
+    char stamp[32] = "";
+    const time_t now = time(nullptr);
+    struct tm fields {};
+    if (localtime_r(&now, &fields) != nullptr) strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &fields);
+    const std::string base = home + "/provider/jobList-unreadable-" + stamp;
+    path = base + ".json";
+    for (int n = 1; access(path.c_str(), F_OK) == 0; ++n) path = base + "-" + std::to_string(n) + ".json";
+    why = write_new_file(path, text);
+  }
+  if (why.empty()) {
+    ZARN_LOG(ZARN::ZARN_LOG_ERROR, "The stored job list could not be read completely ("
+                                       << problem << "); " << loaded << " job(s) loaded. The original text is kept in "
+                                       << path);
+  } else {
+    ZARN_LOG(ZARN::ZARN_LOG_ERROR, "The stored job list could not be read completely ("
+                                       << problem << "); " << loaded << " job(s) loaded. The original text could "
+                                       << "not be kept (" << why << ") and follows: " << text);
+  }
+}
+
+}  // namespace cimple

@@ -1,0 +1,139 @@
+// The job scheduler: the table of scheduled jobs, the scheduling thread that
+// starts due jobs, the run threads, and the job store kept in the "core"
+// service's configuration.
+//
+// There is one scheduler per process (getDefaultScheduler). The providers keep
+// no state and call it from broker threads, several at once.
+//
+// Locks: the table mutex (recursive, one per scheduler) guards the job table
+// and every property of every job in it; the static jobThreadMutex (recursive)
+// guards starting the scheduling thread and the stop request. The two are
+// never held together. Saves of the store are serialised by a lock of their
+// own, taken before the table mutex and never while it is held; the service's
+// property lock is only ever taken inside its calls.
+#ifndef ZARN_CORE_SCHEDULERIMPL_H
+#define ZARN_CORE_SCHEDULERIMPL_H
+
+#include <cimple/cimple.h>
+#include <zarn/ServiceProvider.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ZARN_ScheduledJob.h"
+
+// The service "core"; its properties "uniqueId" and "jobList" are the job store.
+extern ZARN::ServiceProvider g_coreService;
+
+namespace cimple {
+
+class SchedulerImpl {
+ public:
+  // How a thread is started: cimple::Thread::create_detached unless a test
+  // replaces it to make the start fail.
+  typedef int (*Thread_Starter)(Thread& thread, void* (*proc)(void*), void* argument);
+
+  // The scheduler of the process, made (store loaded, missed runs caught up,
+  // scheduling thread started) on the first call.
+  static SchedulerImpl* getDefaultScheduler();
+
+  // Tear-down, for tests and for a host that unloads the module anyway: ends
+  // the scheduling thread, waits for every run thread and frees the scheduler
+  // and its jobs. The next getDefaultScheduler() makes a new one from the
+  // store, as a restarted process would. Must not race with other calls.
+  static void destroyDefaultScheduler();
+
+  SchedulerImpl();
+  ~SchedulerImpl();
+  SchedulerImpl(const SchedulerImpl&) = delete;
+  SchedulerImpl& operator=(const SchedulerImpl&) = delete;
+
+  // Loads the store, runs once every job whose time passed while the process
+  // was down, recomputes all run times and starts the scheduling thread.
+  int initialize();
+  bool is_initialized();
+
+  // Starts the scheduling thread unless one runs (also while its stop is
+  // pending). 1 when not initialised, else 0.
+  int startScheduler();
+  // Asks the scheduling thread to end at its next wake-up; does not wait.
+  // 0 when a thread runs, -1 otherwise.
+  int stopScheduler();
+  // Creates the scheduling thread.
+  void scheduleJob();
+
+  // Takes ownership of `job`, computes its run time and saves the store.
+  int addJobToSchedule(ZARN_ScheduledJob* job);
+  // Removes and frees the first job with `job`'s InstanceID, if any, and saves.
+  int removeJobFromSchedule(const ZARN_ScheduledJob* job);
+  // Hands a clone of every job, in table order, to `handler`. 1 for a null handler.
+  int populateInstances(Enum_Instances_Handler<ZARN_ScheduledJob>* handler);
+  // "ZARN_ScheduledJob:" and the next number of the counter.
+  String getUniqueInstanceID();
+
+  // Sets `job`'s ScheduledStartTime to its next run time from the current time
+  // (or clears it when there is none) and returns the microseconds until then,
+  // 0 when no time was found. `changed` is set when the property changed.
+  // Called with the table mutex held.
+  unsigned long long calculateScheduleTime(ZARN_ScheduledJob* job, bool& changed);
+  // Recomputes every job; true when a ScheduledStartTime changed.
+  bool updateScheduledTimes();
+  // The periodic check: starts every waiting job whose time has passed, then
+  // recomputes all times and saves when one changed.
+  void checkScheduledTimes();
+
+  // Starts a run thread on a copy of `job` (table mutex held, job in state 4).
+  void executeJob(ZARN_ScheduledJob* job);
+  // Sets the JobStatus of the table's job with `job`'s InstanceID.
+  void updateJobStatus(const ZARN_ScheduledJob* job, const std::string& text);
+  // Counts the end of a run of the table's job with `job`'s InstanceID: after
+  // the last run the job is removed, otherwise it waits again.
+  void jobRunFinishHandle(const ZARN_ScheduledJob* job);
+
+  int loadSettings();
+  int saveSettings();
+  // The "jobList" text of the table.
+  std::string createSettingsFromJobs();
+  // Appends the jobs of a "jobList" text to the table.
+  void createJobsFromSettings(const std::string& text);
+
+  // The pause between two periodic checks, 5 seconds. Tests shorten it.
+  static void setCheckInterval(uint64 usec);
+  static uint64 checkInterval();
+  // Replaces the way threads are started (null restores the framework's).
+  static void setThreadStarter(Thread_Starter starter);
+
+  static Thread schedThread;
+  static Mutex jobThreadMutex;
+  static Atomic_Counter threadValid;
+  static bool interrupted;
+  static unsigned long jobCount;
+
+ private:
+  // The first job with that InstanceID; table mutex held.
+  ZARN_ScheduledJob* findJob(const String& id);
+  // Keeps a "jobList" text that could not be read completely where an
+  // operator finds it, before the next save replaces it.
+  void setAsideStore(const std::string& text, const std::string& problem, size_t loaded);
+
+  std::vector<ZARN_ScheduledJob*> m_jobs;
+  Mutex m_mutex;
+  bool m_initialized;
+
+  // Save requests are numbered under the table mutex; a save writes a state
+  // that contains every request numbered before it was built, so a request
+  // whose number is already written needs no write of its own.
+  std::mutex m_saveMutex;
+  uint64 m_saveRequests;  // table mutex
+  uint64 m_savedRequest;  // m_saveMutex
+};
+
+// Body of the scheduling thread; the argument is the scheduler.
+void* job_process_thread_proc(void* scheduler);
+// Body of a run thread; the argument is its copy of the job, which it frees.
+void* job_execute_command_proc(void* copy);
+
+}  // namespace cimple
+
+#endif
