@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,6 +206,31 @@ TEST_F(SystemEnv, CommandSeesTheCallersEnvironmentToo) {
             0);
   EXPECT_EQ(zarn_test::readFile(dir.file("out")), "yes+own");
   unsetenv("ZARN_EXEC_TEST_INHERITED");
+}
+
+// With no descriptor left, no pipe and no script file can be made: each
+// function says so and returns -1, and no script is left behind.
+TEST(ExecFailures, NoDescriptorsLeft) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' own checks need descriptors (they probe memory through a
+  // pipe) and report false errors without them.
+  GTEST_SKIP() << "not meaningful under sanitizers";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto exhaustedRun = [] {
+    struct rlimit limit = {64, 64};
+    setrlimit(RLIMIT_NOFILE, &limit);
+    while (open("/dev/null", O_RDONLY) >= 0) {
+    }
+    std::string output = "stale";
+    const int collected = execute("echo hi", output);
+    const int discarded = execute_no_wait("echo there");
+    const int scripted = system_env("true", "", {{"A", "1"}});
+    std::_Exit(collected == -1 && output.empty() && discarded == -1 && scripted == -1 ? 0 : 1);
+  };
+  EXPECT_EXIT(exhaustedRun(), ::testing::ExitedWithCode(0),
+              "\\[ERROR\\] Failed to execute echo hi\n.*\\[ERROR\\] Failed to execute echo there\n"
+              ".*\\[ERROR\\] Failed to create temp file\n");
 }
 
 }  // namespace
