@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "invoke_method/InvokeSettings.h"
+#include "support/TempDir.h"
+#include "zarn/InstallRoot.h"
+
+using namespace ZARN::Invoke;
+
+namespace {
+
+EnvironmentLookup fromMap(const std::map<std::string, std::string>& variables) {
+  return [variables](const char* name) -> const char* {
+    auto found = variables.find(name);
+    return found != variables.end() ? found->second.c_str() : nullptr;
+  };
+}
+
+}  // namespace
+
+TEST(InvokeSettings, DefaultsWhenNothingIsSet) {
+  InvokeSettings settings;
+  std::string error;
+  ASSERT_TRUE(resolveInvokeSettings({}, fromMap({}), settings, error)) << error;
+  EXPECT_EQ(settings.url, "http://localhost:5988");
+  EXPECT_EQ(settings.user, "");
+  EXPECT_EQ(settings.passwordFile, "");
+  EXPECT_EQ(settings.caFile, "");
+  EXPECT_EQ(settings.connectTimeoutSeconds, 10);
+  EXPECT_EQ(settings.timeoutSeconds, 300);
+}
+
+TEST(InvokeSettings, TheEnvironmentOverridesTheFileEvenWhenEmpty) {
+  const std::map<std::string, std::string> file = {
+      {"cim_url", "https://broker:5989"}, {"cim_user", "admin"},
+      {"cim_password_file", "/etc/pw"},   {"cim_ca_file", "/etc/ca.pem"},
+      {"cim_connect_timeout", "3"},       {"cim_timeout", "30"},
+  };
+  InvokeSettings settings;
+  std::string error;
+  ASSERT_TRUE(resolveInvokeSettings(file, fromMap({}), settings, error)) << error;
+  EXPECT_EQ(settings.url, "https://broker:5989");
+  EXPECT_EQ(settings.user, "admin");
+  EXPECT_EQ(settings.passwordFile, "/etc/pw");
+  EXPECT_EQ(settings.caFile, "/etc/ca.pem");
+  EXPECT_EQ(settings.connectTimeoutSeconds, 3);
+  EXPECT_EQ(settings.timeoutSeconds, 30);
+
+  ASSERT_TRUE(resolveInvokeSettings(file,
+                                    fromMap({{"ZARN_CIM_URL", "http://other:1"},
+                                             {"ZARN_CIM_USER", ""},
+                                             {"ZARN_CIM_PASSWORD_FILE", "/run/pw"},
+                                             {"ZARN_CIM_CA_FILE", ""},
+                                             {"ZARN_CIM_CONNECT_TIMEOUT", ""},
+                                             {"ZARN_CIM_TIMEOUT", "5"}}),
+                                    settings, error))
+      << error;
+  EXPECT_EQ(settings.url, "http://other:1");
+  EXPECT_EQ(settings.user, "");
+  EXPECT_EQ(settings.passwordFile, "/run/pw");
+  EXPECT_EQ(settings.caFile, "");
+  EXPECT_EQ(settings.connectTimeoutSeconds, 10);
+  EXPECT_EQ(settings.timeoutSeconds, 5);
+}
+
+TEST(InvokeSettings, RefusesTimeOutsThatAreNotWholeSeconds) {
+  for (const char* bad : {"0", "-1", "1.5", "10s", " 5", "86401", "99999999999999999999"}) {
+    SCOPED_TRACE(bad);
+    InvokeSettings settings;
+    std::string error;
+    EXPECT_FALSE(resolveInvokeSettings({{"cim_timeout", bad}}, fromMap({}), settings, error));
+    EXPECT_NE(error.find("\"cim_timeout\" (or ZARN_CIM_TIMEOUT)"), std::string::npos) << error;
+    EXPECT_FALSE(resolveInvokeSettings({}, fromMap({{"ZARN_CIM_CONNECT_TIMEOUT", bad}}), settings,
+                                       error));
+    EXPECT_NE(error.find("cim_connect_timeout"), std::string::npos) << error;
+  }
+  InvokeSettings settings;
+  std::string error;
+  EXPECT_TRUE(resolveInvokeSettings({{"cim_timeout", "86400"}}, fromMap({}), settings, error));
+  EXPECT_EQ(settings.timeoutSeconds, 86400);
+}
+
+// The file of the test's own installation root, next to the logging settings.
+TEST(InvokeSettings, ReadsTheStacksSettingsFile) {
+  const std::string path = ZARN::installPath("etc/zarn/zarn.xml");
+  EXPECT_EQ(invokeSettingsPath(), path);
+  InvokeSettings settings;
+  std::string error;
+
+  ASSERT_TRUE(loadInvokeSettings(settings, error)) << "a missing file gives the defaults: " << error;
+  EXPECT_EQ(settings.url, "http://localhost:5988");
+
+  ASSERT_TRUE(zarn_test::writeFile(
+      path,
+      "<ZARN-service><properties>\n"
+      "  <property name=\"log_level\" value=\"info\"/>\n"
+      "  <property name=\"cim_url\" value=\"http://127.0.0.1:15988\"/>\n"
+      "  <property name=\"cim_user\" value=\"operator\"/>\n"
+      "  <property name=\"cim_timeout\" value=\"42\"/>\n"
+      "</properties></ZARN-service>\n"));
+  setenv("ZARN_CIM_USER", "other", 1);
+  bool loaded = loadInvokeSettings(settings, error);
+  unsetenv("ZARN_CIM_USER");
+  ASSERT_TRUE(loaded) << error;
+  EXPECT_EQ(settings.url, "http://127.0.0.1:15988");
+  EXPECT_EQ(settings.user, "other");
+  EXPECT_EQ(settings.timeoutSeconds, 42);
+
+  ASSERT_TRUE(zarn_test::writeFile(path, "<ZARN-service><properties>"));
+  EXPECT_FALSE(loadInvokeSettings(settings, error));
+  EXPECT_NE(error.find("cannot load the settings file " + path), std::string::npos) << error;
+  std::remove(path.c_str());
+}

@@ -1,0 +1,26 @@
+// The broker password, kept in a file that only its owner may open.
+#ifndef ZARN_TOOLS_INVOKE_METHOD_PASSWORDFILE_H
+#define ZARN_TOOLS_INVOKE_METHOD_PASSWORDFILE_H
+
+#include <string>
+
+namespace ZARN {
+namespace Invoke {
+
+// The largest password file read, so a wrong path (a log, a device) fails
+// clearly instead of being sent.
+extern const long kMaxPasswordFileSize;
+
+// Reads the password from `path`: the whole file without its trailing line
+// break(s). Refused, with `error` naming the path and the reason but never
+// the content, when the file is not a regular file, when its group or others
+// have any access to it, or when it is larger than kMaxPasswordFileSize.
+bool readPasswordFile(const std::string& path, std::string& password, std::string& error);
+
+// Overwrites the text's bytes before it is released.
+void wipe(std::string& secret);
+
+}  // namespace Invoke
+}  // namespace ZARN
+
+#endif
