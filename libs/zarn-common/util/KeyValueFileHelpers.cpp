@@ -1,5 +1,6 @@
 // One-entry reads and edits of "key=value" files straight on disk.
 #include "zarn/KeyValueFile.h"
+#include "zarn/Logging.h"
 #include "zarn/StringFile.h"
 #include "zarn/Util.h"
 
@@ -30,7 +31,12 @@ bool get_keyvalue_file(const std::string& path, const std::string& key, std::str
 }
 
 bool set_keyvalue_file(const std::string& path, const std::string& key, const std::string& value) {
-  if (!grammar().isWritable(key, value)) return false;
+  if (!grammar().isWritable(key, value)) {
+    // The value is not named: it may be a secret.
+    ZARN_LOG(ZARN_LOG_ERROR, "Refusing to write key " << key << " to file " << path
+                                                      << " (it would not read back as one line)");
+    return false;
+  }
   StringFile file;
   file.load(path);  // unreadable: the file is made anew with the one line
   StringFile output;

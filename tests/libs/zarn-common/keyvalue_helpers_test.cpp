@@ -74,9 +74,16 @@ TEST_F(KeyValueHelpers, UnwritableFileFailsAndSaysSo) {
 
 TEST_F(KeyValueHelpers, RefusesEntriesThatWouldCorruptTheFile) {
   ASSERT_TRUE(zarn_test::writeFile(path, "k=1\n"));
+  ZARN::g_zarn_log_file_name.clear();
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(set_keyvalue_file(path, "k", "2\nADMIN=1"));
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[ERROR] Refusing to write key k to file " + path), std::string::npos) << err;
+  EXPECT_EQ(err.find("ADMIN"), std::string::npos);
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(set_keyvalue_file(path, "a=b", "1"));
   EXPECT_FALSE(set_keyvalue_file(path, "", "1"));
+  ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(zarn_test::readFile(path), "k=1\n");
 }
 

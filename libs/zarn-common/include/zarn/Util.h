@@ -22,7 +22,8 @@ bool get_keyvalue_file(const std::string& path, const std::string& key, std::str
 // key takes the new value in its place, later lines of it are dropped, and an
 // absent key is appended; a file that cannot be read is created with the one
 // line. Nothing is written when a line already holds exactly that value.
-// False only when the file cannot be opened for writing.
+// False, with an ERROR, when the file cannot be written, or when the entry
+// would not read back as one line (see KeyValueFile::isWritable).
 bool set_keyvalue_file(const std::string& path, const std::string& key, const std::string& value);
 
 // True when the whole of `text` matches `pattern` (Boost.Regex, default
