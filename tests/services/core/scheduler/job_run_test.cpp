@@ -1,0 +1,233 @@
+// Running due jobs: the tool's command line, its output as JobStatus, the
+// counting of runs, and what a run meets on its way (a failing or missing
+// tool, a deletion, a thread that cannot start, a restart with a missed run).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "SchedulerImpl.h"
+#include "SchedulerTestSupport.h"
+#include "support/TempDir.h"
+
+using cimple::SchedulerImpl;
+using cimple::ZARN_ScheduledJob;
+using namespace sched_test;
+
+namespace {
+
+class JobRun : public SchedulerTest {
+ protected:
+  // A daily job at 10:31, a minute after the clock.
+  std::string add(const std::string& path, const std::string& method, long long runTimes) {
+    ZARN_ScheduledJob* job = makeJob(path, method, -1, -1, -1, 10, 31, runTimes);
+    const cimple::String id = scheduler()->getUniqueInstanceID();
+    job->InstanceID.set(id);
+    scheduler()->addJobToSchedule(job);
+    return id.str();
+  }
+  // Moves the clock past the run time and lets the check start due jobs.
+  void check() {
+    advanceClock(120);
+    scheduler()->checkScheduledTimes();
+  }
+  // Waits until no job of the table is running any more.
+  bool settled() {
+    return waitFor([] {
+      std::vector<ZARN_ScheduledJob*> jobs = tableJobs();
+      bool running = false;
+      for (ZARN_ScheduledJob* job : jobs) running = running || job->JobState.value == 4;
+      destroyJobs(jobs);
+      return !running;
+    });
+  }
+  ZARN_ScheduledJob* only() {
+    std::vector<ZARN_ScheduledJob*> jobs = tableJobs();
+    EXPECT_EQ(1u, jobs.size());
+    for (size_t i = 1; i < jobs.size(); ++i) ZARN_ScheduledJob::destroy(jobs[i]);
+    return jobs.empty() ? nullptr : jobs[0];
+  }
+};
+
+TEST_F(JobRun, ToolGetsPathAndMethodAsOneArgumentEachWhateverTheyHold) {
+  const std::string hostile[] = {
+      "root/cimv2:X.Name=\"a b\"",
+      "it's; touch " + root() + "/pwned1",
+      "$(touch " + root() + "/pwned2) `touch " + root() + "/pwned3` $HOME",
+      "line one\nline two\r\n",
+      "-m --help",
+  };
+  for (const std::string& value : hostile) {
+    SCOPED_TRACE(value);
+    clearToolCalls();
+    setClock(localTime(2024, 5, 15, 10, 30));
+    add(value, value + "|&>", 0);
+    check();
+    ASSERT_TRUE(settled());
+    const std::vector<std::vector<std::string>> calls = toolCalls(true);
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ((std::vector<std::string>{"-c", value, "-m", value + "|&>"}), calls[0]);
+    SchedulerImpl::destroyDefaultScheduler();
+    writeStore("", "");
+  }
+  EXPECT_NE(0, access((root() + "/pwned1").c_str(), F_OK));
+  EXPECT_NE(0, access((root() + "/pwned2").c_str(), F_OK));
+  EXPECT_NE(0, access((root() + "/pwned3").c_str(), F_OK));
+}
+
+TEST_F(JobRun, OutputBecomesTheStatusWhateverTheExitStatus) {
+  add("p", "m", 3);
+  setToolOutput("first line\nsecond line\n");
+  setToolStatus(1);
+  clearLog();
+  check();
+  ASSERT_TRUE(settled());
+  ZARN_ScheduledJob* job = only();
+  ASSERT_NE(nullptr, job);
+  EXPECT_EQ("first line\nsecond line\n", job->JobStatus.value.str());
+  EXPECT_EQ(2u, job->JobRunTimes.value);
+  EXPECT_EQ(2, job->JobState.value);
+  // The next run was computed when this one started: tomorrow at 10:31.
+  EXPECT_EQ("20240516103100.000000+120", job->ScheduledStartTime.value.ascii(false));
+  ZARN_ScheduledJob::destroy(job);
+  EXPECT_NE(std::string::npos, logText().find("[INFO] Executing job with id : ZARN_ScheduledJob:0"));
+  EXPECT_NE(std::string::npos, logText().find(" -c 'p' -m 'm' is output :first line\nsecond line\n"));
+
+  // No output: the status keeps the previous run's text, and nothing is logged.
+  setToolOutput("");
+  clearLog();
+  advanceClock(24 * 3600);
+  scheduler()->checkScheduledTimes();
+  ASSERT_TRUE(settled());
+  job = only();
+  EXPECT_EQ("first line\nsecond line\n", job->JobStatus.value.str());
+  EXPECT_EQ(1u, job->JobRunTimes.value);
+  ZARN_ScheduledJob::destroy(job);
+  EXPECT_EQ(std::string::npos, logText().find("is output"));
+}
+
+TEST_F(JobRun, LastRunRemovesTheJobUnlimitedRunsStay) {
+  const std::string once = add("once", "m", 1);
+  const std::string forever = add("forever", "m", 0);
+  check();
+  ASSERT_TRUE(waitFor([] { return tableIds().size() == 1; }));
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(std::vector<std::string>{forever}, tableIds());
+  EXPECT_EQ(std::vector<std::string>{forever}, storedIds());
+  EXPECT_NE(std::string::npos,
+            logText().find("[INFO] Removing job with id : " + once + " from the schedule."));
+  for (int day = 0; day < 3; ++day) {
+    advanceClock(24 * 3600);
+    scheduler()->checkScheduledTimes();
+    ASSERT_TRUE(settled());
+  }
+  ZARN_ScheduledJob* job = only();
+  EXPECT_EQ(0u, job->JobRunTimes.value);
+  ZARN_ScheduledJob::destroy(job);
+  EXPECT_EQ(5u, toolCalls(true).size());
+}
+
+TEST_F(JobRun, MissingToolAndHugeOutputCountLikeAnyRun) {
+  add("p", "m", 2);
+  removeTool();
+  check();
+  ASSERT_TRUE(settled());
+  ZARN_ScheduledJob* job = only();
+  EXPECT_EQ(1u, job->JobRunTimes.value);
+  EXPECT_TRUE(job->JobStatus.is_null());
+  ZARN_ScheduledJob::destroy(job);
+
+  installRecordingTool();
+  std::string big;
+  for (int i = 0; big.size() < 3 * 1024 * 1024; ++i) big += "line " + std::to_string(i) + " of a long report\n";
+  setToolOutput(big);
+  advanceClock(24 * 3600);
+  scheduler()->checkScheduledTimes();
+  ASSERT_TRUE(waitFor([] { return tableIds().empty(); }));
+  EXPECT_TRUE(storedIds().empty());
+}
+
+TEST_F(JobRun, RunningJobIsNotStartedTwiceAndJobsWithoutTimeNever) {
+  add("a", "m", 0);
+  add("b", "m", 0);
+  ZARN_ScheduledJob* untimed = makeJob("never", "m", 29, -1, 1);  // 29 February 2025 does not exist
+  untimed->InstanceID.set(scheduler()->getUniqueInstanceID());
+  scheduler()->addJobToSchedule(untimed);
+
+  holdTool(true);
+  check();
+  // Both due jobs run at the same time, each in its own thread.
+  ASSERT_TRUE(waitFor([] { return toolCalls().size() == 2; }));
+  advanceClock(2 * 24 * 3600);
+  scheduler()->checkScheduledTimes();
+  EXPECT_EQ(2u, toolCalls().size());
+  holdTool(false);
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(2u, toolCalls(true).size());
+}
+
+TEST_F(JobRun, JobDeletedWhileRunningIsNotTouchedByTheRunsEnd) {
+  const std::string id = add("p", "m", 1);
+  const std::string other = add("q", "m", 0);
+  setToolOutput("late output");
+  holdTool(true);
+  check();
+  ASSERT_TRUE(waitFor([] { return toolCalls().size() == 2; }));
+  ZARN_ScheduledJob* key = ZARN_ScheduledJob::create(false);
+  key->InstanceID.set(id);
+  scheduler()->removeJobFromSchedule(key);
+  key->InstanceID.set(other);
+  scheduler()->removeJobFromSchedule(key);
+  ZARN_ScheduledJob::destroy(key);
+  const std::string stored = storedJobList();
+  holdTool(false);
+  SchedulerImpl::destroyDefaultScheduler();  // waits for both runs
+  EXPECT_EQ(2u, toolCalls(true).size());
+  EXPECT_EQ(stored, storedJobList());
+  EXPECT_TRUE(tableIds().empty());
+}
+
+int failToStart(cimple::Thread&, void* (*)(void*), void*) { return 11; }
+
+TEST_F(JobRun, RunThreadThatCannotStartLeavesTheJobWaiting) {
+  const std::string id = add("p", "m", 2);
+  SchedulerImpl::setThreadStarter(&failToStart);
+  check();
+  SchedulerImpl::setThreadStarter(nullptr);
+  EXPECT_NE(std::string::npos, logText().find("[ERROR] Unable to create a thread to run job " + id));
+  ZARN_ScheduledJob* job = only();
+  EXPECT_EQ(2, job->JobState.value);
+  EXPECT_EQ(2u, job->JobRunTimes.value);
+  ZARN_ScheduledJob::destroy(job);
+  EXPECT_TRUE(toolCalls().empty());
+
+  // It runs at its next time.
+  advanceClock(24 * 3600);
+  scheduler()->checkScheduledTimes();
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(1u, toolCalls(true).size());
+}
+
+TEST_F(JobRun, MissedRunIsCaughtUpOnceWhenTheSchedulerIsMade) {
+  // 10:31 today passed while the process was down: stored, it lies in the past.
+  writeStore(
+      "{\"jobList\":[{\"InstanceID\":\"ZARN_ScheduledJob:0\",\"ObjectPath\":\"p\",\"MethodName\":\"m\","
+      "\"ScheduledStartTime\":\"20240514103100.000000+120\",\"RunStartInterval\":\"00000000103100.000000:000\","
+      "\"JobRunTimes\":0},{\"InstanceID\":\"ZARN_ScheduledJob:1\",\"ObjectPath\":\"q\",\"MethodName\":\"m\","
+      "\"ScheduledStartTime\":\"20240510103100.000000+120\",\"RunStartInterval\":\"00000000103100.000000:000\"}]}",
+      "2");
+  SchedulerImpl::setCheckInterval(20 * cimple::Time::MSEC);
+  scheduler();
+  ASSERT_TRUE(waitFor([] { return toolCalls(true).size() == 2; }));
+  // Without a stored count the job ran once and is gone; the other waits for today's 10:31.
+  ASSERT_TRUE(waitFor([] { return tableIds().size() == 1; }));
+  ASSERT_TRUE(settled());
+  EXPECT_NE(std::string::npos, storedJobList().find("\"ScheduledStartTime\":\"20240515103100.000000+120\""));
+  EXPECT_EQ(std::vector<std::string>{"ZARN_ScheduledJob:0"}, storedIds());
+  usleep(100 * 1000);  // several checks of the running scheduling thread
+  EXPECT_EQ(2u, toolCalls().size());
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// The job table, identifiers, the scheduling thread and the store as the
+// scheduler keeps them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "SchedulerImpl.h"
+#include "SchedulerTestSupport.h"
+#include "support/TempDir.h"
+#include "zarn/Logging.h"
+
+using cimple::SchedulerImpl;
+using cimple::ZARN_ScheduledJob;
+using namespace sched_test;
+
+namespace {
+
+const char EMPTY_LIST[] = "{\"jobList\":[]}";
+
+class Scheduler : public SchedulerTest {
+ protected:
+  std::string add(const std::string& path, int hour = 8) {
+    ZARN_ScheduledJob* job = makeJob(path, "m", -1, -1, -1, hour, 0);
+    const cimple::String id = scheduler()->getUniqueInstanceID();
+    job->InstanceID.set(id);
+    scheduler()->addJobToSchedule(job);
+    return id.str();
+  }
+  void remove(const std::string& id) {
+    ZARN_ScheduledJob* key = ZARN_ScheduledJob::create(false);
+    key->InstanceID.set(id);
+    scheduler()->removeJobFromSchedule(key);
+    ZARN_ScheduledJob::destroy(key);
+  }
+  // A new scheduler over the same store, as after a restart.
+  void restart() { SchedulerImpl::destroyDefaultScheduler(); }
+};
+
+TEST_F(Scheduler, IdentifiersCountFromTheStoredCounter) {
+  EXPECT_EQ("ZARN_ScheduledJob:0", add("a"));
+  EXPECT_EQ("ZARN_ScheduledJob:1", add("b"));
+  EXPECT_EQ("2", storedUniqueId());
+
+  writeStore(storedJobList(), "12");
+  restart();
+  EXPECT_EQ("ZARN_ScheduledJob:12", add("c"));
+  EXPECT_EQ("13", storedUniqueId());
+
+  writeStore(EMPTY_LIST, "not a number");
+  restart();
+  EXPECT_EQ("ZARN_ScheduledJob:0", add("d"));
+}
+
+TEST_F(Scheduler, AddComputesTheTimeAndStoresTheJob) {
+  const std::string id = add("root/cimv2:X.Name=\"a\"");
+  std::vector<ZARN_ScheduledJob*> jobs = tableJobs();
+  ASSERT_EQ(1u, jobs.size());
+  EXPECT_EQ("20240516080000.000000+120", jobs[0]->ScheduledStartTime.value.ascii(false));
+  EXPECT_EQ(2, jobs[0]->JobState.value);
+  destroyJobs(jobs);
+  EXPECT_EQ(std::vector<std::string>{id}, storedIds());
+  EXPECT_NE(std::string::npos, storedJobList().find("\"ScheduledStartTime\":\"20240516080000.000000+120\""));
+  // The store is written into the core service's runtime file.
+  EXPECT_NE(std::string::npos,
+            zarn_test::readFile(root() + "/var/lib/zarn/core/provider/provider-runtime.xml").find("ZARN_ScheduledJob:0"));
+}
+
+TEST_F(Scheduler, RemoveTakesTheFirstMatchAndAlwaysSaves) {
+  const std::string a = add("a"), b = add("b"), c = add("c");
+  remove(b);
+  EXPECT_EQ((std::vector<std::string>{a, c}), tableIds());
+  EXPECT_EQ((std::vector<std::string>{a, c}), storedIds());
+
+  // Not in the table: nothing changes, the store is written again.
+  writeStore("{\"jobList\":[{\"InstanceID\":\"stale\"}]}", "3");
+  remove("ZARN_ScheduledJob:99");
+  EXPECT_EQ((std::vector<std::string>{a, c}), tableIds());
+  EXPECT_EQ((std::vector<std::string>{a, c}), storedIds());
+}
+
+TEST_F(Scheduler, EnumerationHandsOutClonesInTableOrder) {
+  EXPECT_EQ(1, scheduler()->populateInstances(nullptr));
+  EXPECT_TRUE(tableIds().empty());
+  const std::string a = add("a"), b = add("b");
+  std::vector<ZARN_ScheduledJob*> first = tableJobs();
+  ASSERT_EQ(2u, first.size());
+  first[0]->ObjectPath.set("changed by the client");
+  std::vector<ZARN_ScheduledJob*> second = tableJobs();
+  EXPECT_EQ("a", second[0]->ObjectPath.value.str());
+  EXPECT_EQ(b, second[1]->InstanceID.value.str());
+  destroyJobs(first);
+  destroyJobs(second);
+}
+
+TEST_F(Scheduler, ReloadedJobsWaitAgainAndKeepTheirValues) {
+  writeStore(
+      "{\"jobList\":[{\"InstanceID\":\"ZARN_ScheduledJob:4\",\"ObjectPath\":\"p\",\"MethodName\":\"m\","
+      "\"ScheduledStartTime\":\"20240516080000.000000+120\",\"RunStartInterval\":\"00000000080000.000000:000\","
+      "\"JobRunTimes\":3,\"JobStatus\":\"done\"}]}",
+      "5");
+  std::vector<ZARN_ScheduledJob*> jobs = tableJobs();
+  ASSERT_EQ(1u, jobs.size());
+  EXPECT_EQ(2, jobs[0]->JobState.value);
+  EXPECT_EQ(3u, jobs[0]->JobRunTimes.value);
+  EXPECT_EQ("done", jobs[0]->JobStatus.value.str());
+  destroyJobs(jobs);
+  EXPECT_TRUE(toolCalls().empty());  // its time lies ahead
+  EXPECT_EQ("ZARN_ScheduledJob:5", add("b"));
+}
+
+TEST_F(Scheduler, LoadingLogsTheNumberOfJobs) {
+  writeStore("{\"jobList\":[{\"InstanceID\":\"x\"},{\"InstanceID\":\"y\"}]}", "");
+  ZARN::zarn_log_set_level(0);
+  scheduler();
+  ZARN::zarn_log_set_level(1);
+  EXPECT_NE(std::string::npos, logText().find("[DEBUG] Number of jobs is 2"));
+}
+
+TEST_F(Scheduler, UnreadableStoreIsSetAsideBeforeItIsReplaced) {
+  const std::string damaged = "{\"jobList\":[{\"InstanceID\":\"ZARN_ScheduledJob:1\",\"ObjectPath\":\"p\"},7,"
+                              "{\"InstanceID\":\"ZARN_ScheduledJob:2\",\"ObjectPath\":\"q\"}]}";
+  writeStore(damaged, "3");
+  EXPECT_EQ((std::vector<std::string>{"ZARN_ScheduledJob:1", "ZARN_ScheduledJob:2"}), tableIds());
+  const std::string log = logText();
+  const std::string::size_type at = log.find("[ERROR] The stored job list could not be read completely");
+  ASSERT_NE(std::string::npos, at) << log;
+  const std::string key = "The original text is kept in ";
+  const std::string::size_type name = log.find(key, at);
+  ASSERT_NE(std::string::npos, name);
+  const std::string copy = log.substr(name + key.size(), log.find('\n', name) - name - key.size());
+  EXPECT_EQ(root() + "/var/lib/zarn/core/provider/", copy.substr(0, copy.rfind('/') + 1));
+  EXPECT_EQ(damaged, zarn_test::readFile(copy));
+
+  add("new");
+  EXPECT_EQ((std::vector<std::string>{"ZARN_ScheduledJob:1", "ZARN_ScheduledJob:2", "ZARN_ScheduledJob:3"}),
+            storedIds());
+  EXPECT_EQ(damaged, zarn_test::readFile(copy));
+
+  // Text that is no JSON at all: nothing loads, the text is kept all the same.
+  writeStore("{\"jobList\":[{\"InstanceID\":\"ZARN_ScheduledJob:1\"}, {\"Inst", "");
+  restart();
+  clearLog();
+  EXPECT_EQ(std::vector<std::string>{"ZARN_ScheduledJob:1"}, tableIds());
+  EXPECT_NE(std::string::npos, logText().find("not valid JSON"));
+}
+
+TEST_F(Scheduler, SchedulingThreadStartsOnceAndStopsAtItsNextWakeUp) {
+  SchedulerImpl::setCheckInterval(100 * cimple::Time::MSEC);
+  SchedulerImpl* s = scheduler();
+  EXPECT_EQ(1u, SchedulerImpl::threadValid.get());
+  EXPECT_EQ(0, s->startScheduler());
+  EXPECT_EQ(1u, SchedulerImpl::threadValid.get());
+
+  EXPECT_EQ(0, s->stopScheduler());
+  EXPECT_EQ(0, s->stopScheduler());  // still pending
+  ASSERT_TRUE(waitFor([] { return SchedulerImpl::threadValid.get() == 0; }));
+  EXPECT_EQ(-1, s->stopScheduler());
+
+  EXPECT_EQ(0, s->startScheduler());
+  EXPECT_EQ(1u, SchedulerImpl::threadValid.get());
+}
+
+int failToStart(cimple::Thread&, void* (*)(void*), void*) { return 11; }
+
+TEST_F(Scheduler, SchedulingThreadThatCannotStartIsRetriedByTheNextStart) {
+  SchedulerImpl::setThreadStarter(&failToStart);
+  SchedulerImpl* s = scheduler();
+  EXPECT_EQ(0u, SchedulerImpl::threadValid.get());
+  EXPECT_NE(std::string::npos, logText().find("[ERROR] Unable to create threads, scheduler will not run"));
+  EXPECT_EQ(0, s->startScheduler());
+  EXPECT_EQ(0u, SchedulerImpl::threadValid.get());
+  EXPECT_EQ(-1, s->stopScheduler());
+
+  SchedulerImpl::setThreadStarter(nullptr);
+  EXPECT_EQ(0, s->startScheduler());
+  EXPECT_EQ(1u, SchedulerImpl::threadValid.get());
+}
+
+TEST_F(Scheduler, TearDownEndsASleepingThreadAtOnce) {
+  SchedulerImpl::setCheckInterval(3600 * cimple::Time::SEC);
+  scheduler();
+  ASSERT_EQ(1u, SchedulerImpl::threadValid.get());
+  SchedulerImpl::destroyDefaultScheduler();  // would hang for an hour otherwise
+  EXPECT_EQ(0u, SchedulerImpl::threadValid.get());
+}
+
+}  // namespace
