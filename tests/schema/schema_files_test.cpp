@@ -1,0 +1,103 @@
+// The checked-in MOF and registration files agree with the module's compiled
+// class descriptions and registrations, and say what brokers need.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SchemaFiles.h"
+#include "support/TempDir.h"
+
+namespace {
+
+std::string checkedIn(const std::string& name) {
+  return zarn_test::readFile(std::string(ZARN_SCHEMA_DIR) + "/" + name);
+}
+
+const zarn_schema::SchemaFile* generated(const std::string& name) {
+  static const std::vector<zarn_schema::SchemaFile> files = zarn_schema::schemaFiles();
+  for (const zarn_schema::SchemaFile& f : files)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(SchemaFiles, CheckedInFilesAreUpToDate) {
+  std::vector<zarn_schema::SchemaFile> files = zarn_schema::schemaFiles();
+  ASSERT_EQ(files.size(), 4u);
+  for (const zarn_schema::SchemaFile& f : files) {
+    EXPECT_EQ(checkedIn(f.name), f.text)
+        << "schema/" << f.name << " no longer matches the class descriptions; regenerate it "
+        << "with: cmake --build BUILD --target zarn-schema-update";
+  }
+}
+
+TEST(SchemaFiles, StagedMofDeclaresOnlyTheModulesClasses) {
+  const std::string mof = generated("ZARN_Internal_Module.mof")->text;
+  EXPECT_EQ(count(mof, "\nclass "), 3u);
+  EXPECT_NE(mof.find("\nclass ZARN_ScheduledJob : CIM_ConcreteJob\n"), std::string::npos);
+  EXPECT_NE(mof.find("\nclass ZARN_SchedulerService : CIM_Service\n"), std::string::npos);
+  EXPECT_NE(mof.find("\nclass ZARN_Authentication\n"), std::string::npos);
+  EXPECT_EQ(mof.find("class CIM_"), std::string::npos);
+  // Brokers type method parameters from the repository: all are declared.
+  EXPECT_NE(mof.find("[Static] uint32 Create(\n"
+                     "        [In, Required] string ObjectPath,\n"
+                     "        [In, Required] string MethodName,\n"
+                     "        [In] uint32 JobRunTimes,\n"
+                     "        [In] sint8 RunDay,\n"
+                     "        [In] sint8 RunDayOfWeek,\n"
+                     "        [In] uint8 RunMonth,\n"
+                     "        [In] datetime RunStartInterval,\n"
+                     "        [In, Out] string InstanceID);\n"),
+            std::string::npos)
+      << mof;
+  EXPECT_NE(mof.find("[Static] uint32 CreateSessionToken(\n        [In, Out] string Token);"),
+            std::string::npos);
+}
+
+TEST(SchemaFiles, BaseMofCarriesOverridesDefaultsAndTheOutReference) {
+  const std::string mof = generated("ZARN_Internal_Module-base.mof")->text;
+  EXPECT_EQ(count(mof, "\nclass "), 7u);
+  EXPECT_EQ(mof.find("class ZARN_"), std::string::npos);
+  for (const char* line : {
+           "[Override(\"Name\"), Read, Required] string Name;",
+           "[Override(\"Name\"), Key, Read] string Name;",
+           "[Read, Write] uint32 JobRunTimes = 1;",
+           "[Read, Write, Required] datetime TimeBeforeRemoval = \"00000000000500.000000:000\";",
+           "[Read] uint16 EnabledState = 5;",
+           "[Read] uint16 RequestedState = 12;",
+           "[Read, Write] uint16 EnabledDefault = 2;",
+           "[Read] uint16 OperationalStatus[];",
+           // In is true unless said otherwise, so an out-only parameter says so.
+           "[In(false), Out] CIM_ConcreteJob REF Job,",
+       }) {
+    EXPECT_NE(mof.find(line), std::string::npos) << line;
+  }
+}
+
+TEST(SchemaFiles, SfcbRunsAllProvidersInOneProcessThatStays) {
+  const std::string reg = generated("ZARN_Internal_Module.reg")->text;
+  EXPECT_EQ(count(reg, "\n["), 3u);
+  EXPECT_EQ(count(reg, "   location: ZARN_Internal_Module\n"), 3u);
+  EXPECT_EQ(count(reg, "   group: ZARN_Internal_Module\n"), 3u);
+  EXPECT_EQ(count(reg, "   unload: never\n"), 3u);
+  EXPECT_NE(reg.find("[ZARN_ScheduledJob]\n   provider: ZARN_ScheduledJob_Provider\n"),
+            std::string::npos);
+}
+
+TEST(SchemaFiles, PegasusRegistersTheModuleAsCmpi) {
+  const std::string mof = generated("ZARN_Internal_Module-registration.mof")->text;
+  EXPECT_NE(mof.find("#pragma namespace(\"root/PG_InterOp\")"), std::string::npos);
+  EXPECT_NE(mof.find("InterfaceType = \"CMPI\";"), std::string::npos);
+  EXPECT_NE(mof.find("Location = \"ZARN_Internal_Module\";"), std::string::npos);
+  EXPECT_EQ(count(mof, "instance of PG_Provider\n"), 3u);
+  EXPECT_EQ(count(mof, "instance of PG_ProviderCapabilities\n"), 3u);
+  EXPECT_EQ(count(mof, "ProviderType = {2, 5};"), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// The built libZARN_Internal_Module.so as a broker sees it: which symbols it
+// exports, and that it loads with every symbol resolved.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ElfFile.h"
+
+namespace {
+
+const std::set<std::string> kEntryPoints = {
+    "cimple_module",
+    "ZARN_ScheduledJob_Provider_Create_InstanceMI",
+    "ZARN_ScheduledJob_Provider_Create_MethodMI",
+    "ZARN_SchedulerService_Provider_Create_InstanceMI",
+    "ZARN_SchedulerService_Provider_Create_MethodMI",
+    "ZARN_Authentication_Provider_Create_InstanceMI",
+    "ZARN_Authentication_Provider_Create_MethodMI",
+};
+
+TEST(ModuleLibrary, ExportsOnlyTheEntryPoints) {
+  zarn_test::ElfInfo elf = zarn_test::readElf(ZARN_MODULE_PATH);
+  ASSERT_TRUE(elf.ok) << elf.error;
+  EXPECT_EQ(elf.exported, kEntryPoints);
+}
+
+// The first fields of the framework's registration record, as a broker-side
+// reader finds them; the module's list must be walkable from cimple_module().
+struct RegistrationHead {
+  const char* module_name;
+  const char* provider_name;
+  void* proc;
+  void* meta_class;
+  RegistrationHead* next;
+};
+
+TEST(ModuleLibrary, LoadsWithEverySymbolResolved) {
+  void* module = dlopen(ZARN_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  for (const std::string& name : kEntryPoints)
+    EXPECT_NE(dlsym(module, name.c_str()), nullptr) << name;
+  EXPECT_EQ(dlsym(module, "cimple_cmpi_adapter"), nullptr);
+
+  typedef RegistrationHead* (*ModuleFn)();
+  ModuleFn head = reinterpret_cast<ModuleFn>(dlsym(module, "cimple_module"));
+  ASSERT_NE(head, nullptr);
+  std::vector<std::string> providers;
+  for (RegistrationHead* r = head(); r; r = r->next) {
+    EXPECT_STREQ(r->module_name, "ZARN_Internal_Module");
+    providers.push_back(r->provider_name);
+  }
+  EXPECT_EQ(providers, (std::vector<std::string>{"ZARN_Authentication_Provider",
+                                                 "ZARN_SchedulerService_Provider",
+                                                 "ZARN_ScheduledJob_Provider"}));
+  dlclose(module);
+}
+
+}  // namespace
