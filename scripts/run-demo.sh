@@ -11,3 +11,8 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$r
 cmake --build build -j "$(nproc)"
 cmake --install build >/dev/null
 echo "Installed into $root"
+
+# The demo loads the installed module through the in-house broker. Everything
+# the module writes goes below the demo root, never the real installation.
+echo
+ZARN_ROOT="$root" "$root/bin/zarn-demo"
