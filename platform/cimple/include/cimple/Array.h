@@ -10,6 +10,8 @@
 
 namespace cimple {
 
+// Elements are held one per slot, so that an Array of boolean hands out real
+// bool references (a std::vector<bool> could not).
 template <class T>
 class Array {
  public:
@@ -17,22 +19,30 @@ class Array {
 
   size_t size() const { return m_items.size(); }
   bool empty() const { return m_items.empty(); }
-  const T& operator[](size_t i) const { return m_items[i]; }
-  T& operator[](size_t i) { return m_items[i]; }
-  const T* data() const { return m_items.data(); }
+  const T& operator[](size_t i) const { return m_items[i].value; }
+  T& operator[](size_t i) { return m_items[i].value; }
 
-  void append(const T& x) { m_items.push_back(x); }
+  void append(const T& x) { m_items.push_back(Slot{x}); }
   // Removes the element at position i; nothing happens when i is past the end.
   void remove(size_t i) {
     if (i < m_items.size()) m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
   }
   void clear() { m_items.clear(); }
 
-  bool operator==(const Array& x) const { return m_items == x.m_items; }
-  bool operator!=(const Array& x) const { return m_items != x.m_items; }
+  bool operator==(const Array& x) const {
+    if (m_items.size() != x.m_items.size()) return false;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+      if (!(m_items[i].value == x.m_items[i].value)) return false;
+    }
+    return true;
+  }
+  bool operator!=(const Array& x) const { return !(*this == x); }
 
  private:
-  std::vector<T> m_items;
+  struct Slot {
+    T value;
+  };
+  std::vector<Slot> m_items;
 };
 
 typedef Array<boolean> Array_boolean;
