@@ -1,0 +1,463 @@
+#include "zarn/host/Broker.h"
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+
+#include "Arena.h"
+#include "ArgsObject.h"
+#include "BrokerTables.h"
+#include "ContextObject.h"
+#include "InstanceObject.h"
+#include "Names.h"
+#include "ObjectPathObject.h"
+#include "ProviderModule.h"
+#include "ResultObject.h"
+#include "StringObject.h"
+#include "zcmpi/mi.h"
+
+namespace ZARN {
+namespace Host {
+
+namespace {
+
+enum class MIKind { Instance, Method };
+
+bool refusesUnload(CMPIrc rc) { return rc == CMPI_RC_DO_NOT_UNLOAD || rc == CMPI_RC_NEVER_UNLOAD; }
+
+// A NULL-terminated array of C strings over a property list, as CMPI takes it.
+class CPropertyList {
+ public:
+  explicit CPropertyList(const PropertyList& list) {
+    if (!list) return;
+    for (const std::string& p : *list) m_pointers.push_back(p.c_str());
+    m_pointers.push_back(nullptr);
+  }
+  const char** get() { return m_pointers.empty() ? nullptr : m_pointers.data(); }
+
+ private:
+  std::vector<const char*> m_pointers;
+};
+
+}  // namespace
+
+class Broker::Impl : public BrokerServices {
+ public:
+  struct Provider {
+    std::string name;
+    ProviderModule* module = nullptr;
+    CMPIInstanceMI* instanceMI = nullptr;
+    CMPIMethodMI* methodMI = nullptr;
+    bool hadInstanceMI = false;
+    bool hadMethodMI = false;
+    bool neverUnload = false;
+  };
+
+  struct Route {
+    ProviderRegistration registration;
+    Provider* provider;
+  };
+
+  explicit Impl(std::vector<std::string> dirs) : m_dirs(std::move(dirs)) {
+    m_cmpi.hdl = static_cast<BrokerServices*>(this);
+    m_cmpi.bft = &g_brokerFT;
+    m_cmpi.eft = &g_brokerEncFT;
+    m_cmpi.xft = &g_brokerExtFT;
+    m_cmpi.mft = &g_brokerMemFT;
+  }
+
+  void log(int severity, const std::string& id, const std::string& text) override {
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    if (m_logHandler) {
+      m_logHandler(severity, id, text);
+    } else {
+      std::fprintf(stderr, "%s: [%d] %s: %s\n", kBrokerName, severity, id.c_str(), text.c_str());
+    }
+  }
+
+  void trace(int level, const std::string& component, const std::string& text) override {
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    if (m_logHandler) m_logHandler(level, component, text);
+  }
+
+  // A context for a call the broker makes on its own (factories, cleanup).
+  CMPIContext* brokerContext() {
+    NamedSlots entries;
+    entries.set(CMPIInvocationFlags, ValueSlot(CimValue::uint32(0)));
+    return ContextObject::make(entries, Ownership::Pinned);
+  }
+
+  CMPIContext* requestContext(const CallContext& caller, const std::string& nameSpace) {
+    NamedSlots entries;
+    if (caller.find(CMPIInvocationFlags) == nullptr) {
+      entries.set(CMPIInvocationFlags, ValueSlot(CimValue::uint32(0)));
+    }
+    if (caller.find(CMPIInitNameSpace) == nullptr) {
+      entries.set(CMPIInitNameSpace, ValueSlot(CimValue::string(nameSpace)));
+    }
+    for (const CallContext::Entry& e : caller.entries()) {
+      entries.set(e.name, e.nullChars ? ValueSlot::nullCharsString() : ValueSlot(e.value));
+    }
+    return ContextObject::make(entries, Ownership::Pinned);
+  }
+
+  Provider* findProvider(const std::string& location, const std::string& name) {
+    for (const std::unique_ptr<Provider>& p : m_providers) {
+      if (p->module->location() == location && p->name == name) return p.get();
+    }
+    return nullptr;
+  }
+
+  template <class MI, class Generic, class Specific>
+  CimStatus createMI(Provider* provider, const char* kind, MI** out) {
+    Arena arena;
+    Arena::Scope scope(arena);
+    CMPIContext* ctx = brokerContext();
+    CMPIStatus st{CMPI_RC_OK, nullptr};
+    MI* mi = nullptr;
+    const std::string genericName = std::string("_Generic_Create_") + kind + "MI";
+    const std::string specificName = provider->name + "_Create_" + kind + "MI";
+    try {
+      if (void* generic = provider->module->symbol(genericName)) {
+        mi = reinterpret_cast<Generic>(generic)(&m_cmpi, ctx, provider->name.c_str(), &st);
+      } else if (void* specific = provider->module->symbol(specificName)) {
+        mi = reinterpret_cast<Specific>(specific)(&m_cmpi, ctx, &st);
+      } else {
+        return CimStatus(CMPI_RC_ERR_NOT_FOUND,
+                         provider->module->file() + " exports no " + specificName);
+      }
+    } catch (...) {
+      return CimStatus(CMPI_RC_ERR_FAILED, specificName + " raised an exception");
+    }
+    if (mi == nullptr || mi->ft == nullptr) {
+      std::string message = textOf(st.msg);
+      if (message.empty()) message = specificName + " returned no MI";
+      return CimStatus(st.rc != CMPI_RC_OK ? st.rc : CMPI_RC_ERR_FAILED, message);
+    }
+    *out = mi;
+    return CimStatus();
+  }
+
+  CimStatus registerProvider(const ProviderRegistration& reg) {
+    if (reg.className.empty() || reg.providerName.empty() || reg.location.empty()) {
+      return CimStatus(CMPI_RC_ERR_INVALID_PARAMETER,
+                       "a registration needs a class, a provider and a location");
+    }
+    if (!reg.instance && !reg.method) {
+      return CimStatus(CMPI_RC_ERR_INVALID_PARAMETER, "a registration needs an MI type");
+    }
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    bool openedHere = false;
+    auto moduleIt = m_modules.find(reg.location);
+    if (moduleIt == m_modules.end()) {
+      CimStatus st;
+      std::unique_ptr<ProviderModule> module = ProviderModule::open(m_dirs, reg.location, &st);
+      if (!module) return st;
+      moduleIt = m_modules.emplace(reg.location, std::move(module)).first;
+      openedHere = true;
+    }
+    Provider* provider = findProvider(reg.location, reg.providerName);
+    std::unique_ptr<Provider> fresh;
+    if (provider == nullptr) {
+      fresh.reset(new Provider());
+      fresh->name = reg.providerName;
+      fresh->module = moduleIt->second.get();
+      provider = fresh.get();
+    }
+    CimStatus st;
+    if (reg.instance && provider->instanceMI == nullptr) {
+      st = createMI<CMPIInstanceMI, CMPIGenericInstanceMIFactory, CMPIInstanceMIFactory>(
+          provider, "Instance", &provider->instanceMI);
+      provider->hadInstanceMI = provider->hadInstanceMI || st.ok();
+    }
+    if (st.ok() && reg.method && provider->methodMI == nullptr) {
+      st = createMI<CMPIMethodMI, CMPIGenericMethodMIFactory, CMPIMethodMIFactory>(
+          provider, "Method", &provider->methodMI);
+      provider->hadMethodMI = provider->hadMethodMI || st.ok();
+    }
+    if (!st.ok()) {
+      // An MI made before the failure stays with a provider that others
+      // share; a provider of this registration alone is dropped unused.
+      if (fresh && fresh->instanceMI != nullptr) cleanupMI(fresh->instanceMI, true);
+      if (openedHere) m_modules.erase(moduleIt);
+      return st;
+    }
+    if (fresh) m_providers.push_back(std::move(fresh));
+    m_routes.push_back(Route{reg, provider});
+    return CimStatus();
+  }
+
+  template <class MI>
+  CMPIrc cleanupMI(MI* mi, bool terminating) {
+    Arena arena;
+    Arena::Scope scope(arena);
+    CMPIContext* ctx = brokerContext();
+    try {
+      return mi->ft->cleanup(mi, ctx, terminating ? 1 : 0).rc;
+    } catch (...) {
+      return CMPI_RC_ERR_FAILED;
+    }
+  }
+
+  // Cleans up the provider's MIs; returns the strongest refusal, or OK.
+  // MIs that agreed are dropped.
+  CMPIrc cleanupProvider(Provider* p, bool terminating) {
+    CMPIrc answer = CMPI_RC_OK;
+    auto note = [&](CMPIrc rc) {
+      if (rc == CMPI_RC_NEVER_UNLOAD) p->neverUnload = true;
+      if (rc == CMPI_RC_NEVER_UNLOAD || (rc == CMPI_RC_DO_NOT_UNLOAD && answer == CMPI_RC_OK)) {
+        answer = rc;
+      }
+    };
+    if (p->neverUnload && !terminating) return CMPI_RC_NEVER_UNLOAD;
+    if (p->instanceMI != nullptr) {
+      CMPIrc rc = cleanupMI(p->instanceMI, terminating);
+      note(rc);
+      if (!refusesUnload(rc)) p->instanceMI = nullptr;
+    }
+    if (p->methodMI != nullptr) {
+      CMPIrc rc = cleanupMI(p->methodMI, terminating);
+      note(rc);
+      if (!refusesUnload(rc)) p->methodMI = nullptr;
+    }
+    return answer;
+  }
+
+  void dropModule(const std::string& location) {
+    for (auto it = m_routes.begin(); it != m_routes.end();) {
+      it = it->provider->module->location() == location ? m_routes.erase(it) : it + 1;
+    }
+    for (auto it = m_providers.begin(); it != m_providers.end();) {
+      it = (*it)->module->location() == location ? m_providers.erase(it) : it + 1;
+    }
+    m_modules.erase(location);
+  }
+
+  CimStatus unloadModule(const std::string& location) {
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    auto moduleIt = m_modules.find(location);
+    if (moduleIt == m_modules.end()) {
+      return CimStatus(CMPI_RC_ERR_NOT_FOUND, "module " + location + " is not loaded");
+    }
+    CMPIrc answer = CMPI_RC_OK;
+    for (const std::unique_ptr<Provider>& p : m_providers) {
+      if (p->module != moduleIt->second.get()) continue;
+      CMPIrc rc = cleanupProvider(p.get(), false);
+      if (rc == CMPI_RC_NEVER_UNLOAD || (rc == CMPI_RC_DO_NOT_UNLOAD && answer == CMPI_RC_OK)) {
+        answer = rc;
+      }
+    }
+    if (answer != CMPI_RC_OK) {
+      moduleIt->second->keepMapped();
+      return CimStatus(answer, "module " + location + " refused to be unloaded");
+    }
+    dropModule(location);
+    return CimStatus();
+  }
+
+  void shutdown() {
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    for (const std::unique_ptr<Provider>& p : m_providers) {
+      if (cleanupProvider(p.get(), true) != CMPI_RC_OK) p->module->keepMapped();
+    }
+    m_routes.clear();
+    m_providers.clear();
+    m_modules.clear();
+  }
+
+  bool isModuleLoaded(const std::string& location) const {
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
+    return m_modules.find(location) != m_modules.end();
+  }
+
+  // Finds the provider for a request; the caller holds m_mutex (shared).
+  CimStatus route(const CimObjectPath& path, MIKind kind, Provider** out) const {
+    bool classKnown = false;
+    for (const Route& r : m_routes) {
+      if (!sameName(r.registration.className, path.className())) continue;
+      classKnown = true;
+      bool nsServed = r.registration.nameSpaces.empty();
+      for (const std::string& ns : r.registration.nameSpaces) {
+        nsServed = nsServed || sameName(ns, path.nameSpace());
+      }
+      if (!nsServed) continue;
+      const bool registered = kind == MIKind::Instance ? r.registration.instance
+                                                       : r.registration.method;
+      if (!registered) {
+        return CimStatus(CMPI_RC_ERR_NOT_SUPPORTED,
+                         std::string("no ") + (kind == MIKind::Instance ? "instance" : "method") +
+                             " provider for class " + path.className());
+      }
+      const bool present = kind == MIKind::Instance ? r.provider->instanceMI != nullptr
+                                                    : r.provider->methodMI != nullptr;
+      if (!present) {
+        return CimStatus(CMPI_RC_ERR_FAILED, "provider " + r.provider->name + " was unloaded");
+      }
+      *out = r.provider;
+      return CimStatus();
+    }
+    if (classKnown) {
+      return CimStatus(CMPI_RC_ERR_INVALID_NAMESPACE,
+                       "class " + path.className() + " is not served in namespace " +
+                           path.nameSpace());
+    }
+    return CimStatus(CMPI_RC_ERR_INVALID_CLASS, "no provider for class " + path.className());
+  }
+
+  // Runs one request: routes it, gives the provider a fresh context, result
+  // and path in an arena of the request, and collects what came back. call
+  // does the MI call and may read its own output before the arena goes.
+  template <class R, class Call>
+  R run(const CallContext& caller, const CimObjectPath& path, MIKind kind, Call call) {
+    R result;
+    Arena arena;
+    Arena::Scope scope(arena);
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
+    Provider* provider = nullptr;
+    result.status = route(path, kind, &provider);
+    if (!result.status.ok()) return result;
+    CMPIContext* ctx = requestContext(caller, path.nameSpace());
+    ResultObject* rslt = ResultObject::make();
+    CMPIObjectPath* op = ObjectPathObject::make(path, Ownership::Pinned);
+    CMPIStatus st{CMPI_RC_ERR_FAILED, nullptr};
+    try {
+      st = call(*provider, ctx, rslt->cmpi(), op, &result);
+      result.status = CimStatus(st.rc, textOf(st.msg));
+    } catch (...) {
+      result.status = CimStatus(CMPI_RC_ERR_FAILED, "provider raised an exception");
+    }
+    rslt->takeInto(&result);
+    return result;
+  }
+
+  CMPIBroker m_cmpi;
+  std::vector<std::string> m_dirs;
+  mutable std::shared_mutex m_mutex;
+  std::map<std::string, std::unique_ptr<ProviderModule>> m_modules;
+  std::vector<std::unique_ptr<Provider>> m_providers;
+  std::vector<Route> m_routes;
+  std::mutex m_logMutex;
+  LogHandler m_logHandler;
+};
+
+Broker::Broker(std::vector<std::string> providerDirectories)
+    : m_impl(new Impl(std::move(providerDirectories))) {}
+
+Broker::~Broker() { shutdown(); }
+
+CimStatus Broker::registerProvider(const ProviderRegistration& registration) {
+  try {
+    return m_impl->registerProvider(registration);
+  } catch (const std::bad_alloc&) {
+    return CimStatus(CMPI_RC_ERROR_SYSTEM, "out of memory");
+  }
+}
+
+CimStatus Broker::unloadModule(const std::string& location) {
+  return m_impl->unloadModule(location);
+}
+
+bool Broker::isModuleLoaded(const std::string& location) const {
+  return m_impl->isModuleLoaded(location);
+}
+
+void Broker::shutdown() { m_impl->shutdown(); }
+
+const CMPIBroker* Broker::cmpiBroker() const { return &m_impl->m_cmpi; }
+
+void Broker::setLogHandler(LogHandler handler) {
+  std::lock_guard<std::mutex> lock(m_impl->m_logMutex);
+  m_impl->m_logHandler = std::move(handler);
+}
+
+using Provider = Broker::Impl::Provider;
+
+RequestResult Broker::enumerateInstanceNames(const CallContext& ctx,
+                                             const CimObjectPath& classPath) {
+  return m_impl->run<RequestResult>(
+      ctx, classPath, MIKind::Instance,
+      [](Provider& p, CMPIContext* c, const CMPIResult* r, CMPIObjectPath* op, RequestResult*) {
+        return p.instanceMI->ft->enumerateInstanceNames(p.instanceMI, c, r, op);
+      });
+}
+
+RequestResult Broker::enumerateInstances(const CallContext& ctx, const CimObjectPath& classPath,
+                                         const PropertyList& properties) {
+  CPropertyList props(properties);
+  return m_impl->run<RequestResult>(
+      ctx, classPath, MIKind::Instance,
+      [&](Provider& p, CMPIContext* c, const CMPIResult* r, CMPIObjectPath* op, RequestResult*) {
+        return p.instanceMI->ft->enumerateInstances(p.instanceMI, c, r, op, props.get());
+      });
+}
+
+RequestResult Broker::getInstance(const CallContext& ctx, const CimObjectPath& path,
+                                  const PropertyList& properties) {
+  CPropertyList props(properties);
+  return m_impl->run<RequestResult>(
+      ctx, path, MIKind::Instance,
+      [&](Provider& p, CMPIContext* c, const CMPIResult* r, CMPIObjectPath* op, RequestResult*) {
+        return p.instanceMI->ft->getInstance(p.instanceMI, c, r, op, props.get());
+      });
+}
+
+RequestResult Broker::createInstance(const CallContext& ctx, const CimObjectPath& path,
+                                     const CimInstance& instance) {
+  return m_impl->run<RequestResult>(
+      ctx, path, MIKind::Instance,
+      [&](Provider& p, CMPIContext* c, const CMPIResult* r, CMPIObjectPath* op, RequestResult*) {
+        CMPIInstance* inst = InstanceObject::make(instance, Ownership::Pinned);
+        return p.instanceMI->ft->createInstance(p.instanceMI, c, r, op, inst);
+      });
+}
+
+RequestResult Broker::modifyInstance(const CallContext& ctx, const CimObjectPath& path,
+                                     const CimInstance& instance,
+                                     const PropertyList& properties) {
+  CPropertyList props(properties);
+  return m_impl->run<RequestResult>(
+      ctx, path, MIKind::Instance,
+      [&](Provider& p, CMPIContext* c, const CMPIResult* r, CMPIObjectPath* op, RequestResult*) {
+        CMPIInstance* inst = InstanceObject::make(instance, Ownership::Pinned);
+        return p.instanceMI->ft->modifyInstance(p.instanceMI, c, r, op, inst, props.get());
+      });
+}
+
+RequestResult Broker::deleteInstance(const CallContext& ctx, const CimObjectPath& path) {
+  return m_impl->run<RequestResult>(
+      ctx, path, MIKind::Instance,
+      [](Provider& p, CMPIContext* c, const CMPIResult* r, CMPIObjectPath* op, RequestResult*) {
+        return p.instanceMI->ft->deleteInstance(p.instanceMI, c, r, op);
+      });
+}
+
+RequestResult Broker::execQuery(const CallContext& ctx, const CimObjectPath& classPath,
+                                const std::string& query, const std::string& language) {
+  return m_impl->run<RequestResult>(
+      ctx, classPath, MIKind::Instance,
+      [&](Provider& p, CMPIContext* c, const CMPIResult* r, CMPIObjectPath* op, RequestResult*) {
+        return p.instanceMI->ft->execQuery(p.instanceMI, c, r, op, query.c_str(),
+                                           language.c_str());
+      });
+}
+
+MethodResult Broker::invokeMethod(const CallContext& ctx, const CimObjectPath& path,
+                                  const std::string& method, const MethodArgs& in) {
+  MethodResult result = m_impl->run<MethodResult>(
+      ctx, path, MIKind::Method,
+      [&](Provider& p, CMPIContext* c, const CMPIResult* r, CMPIObjectPath* op,
+          MethodResult* out) {
+        CMPIArgs* inArgs = ArgsObject::make(in, Ownership::Pinned);
+        CMPIArgs* outArgs = ArgsObject::make({}, Ownership::Pinned);
+        CMPIStatus st =
+            p.methodMI->ft->invokeMethod(p.methodMI, c, r, op, method.c_str(), inArgs, outArgs);
+        out->outArgs = ArgsObject::from(outArgs)->model();
+        return st;
+      });
+  if (!result.data.empty()) result.returnValue = result.data.front();
+  return result;
+}
+
+}  // namespace Host
+}  // namespace ZARN
