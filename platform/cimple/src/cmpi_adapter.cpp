@@ -357,6 +357,7 @@ Result take_arguments(const CMPIArgs* in, Instance* record) {
     CMPIData data = in->ft->getArgAt(in, i, &name_string, &rc);
     if (rc.rc != CMPI_RC_OK) return Result::error(CMPI_RC_ERR_INVALID_PARAMETER, "unreadable argument");
     const char* name = cmpi::chars(name_string);
+    if (!name) return Result::error(CMPI_RC_ERR_FAILED, "the broker gave an argument without a name");
     const Meta_Feature* f = find_feature(mc, name);
     if (!f || !(f->flags & (CIMPLE_FLAG_PROPERTY | CIMPLE_FLAG_REFERENCE))) {
       return Result::error(CMPI_RC_ERR_INVALID_PARAMETER, std::string("method ") + mc->name +

@@ -314,33 +314,33 @@ const CMPIContextFT context_ft = {CMPICurrentVersion, release_any<CMPIContext>,
 Broker* broker_of(const CMPIBroker* mb) { return static_cast<Broker*>(mb->hdl); }
 
 CMPIString* b_new_string(const CMPIBroker* mb, const char* text, CMPIStatus* rc) {
-  String* s = broker_of(mb)->new_string(text);
+  String* s = broker_of(mb)->may_make() ? broker_of(mb)->new_string(text) : nullptr;
   set_rc(rc, s ? CMPI_RC_OK : CMPI_RC_ERR_FAILED);
   return s ? &s->head : nullptr;
 }
 CMPIObjectPath* b_new_path(const CMPIBroker* mb, const char* ns, const char* cn, CMPIStatus* rc) {
-  Path* p = broker_of(mb)->new_path(ns, cn);
+  Path* p = broker_of(mb)->may_make() ? broker_of(mb)->new_path(ns, cn) : nullptr;
   set_rc(rc, p ? CMPI_RC_OK : CMPI_RC_ERR_FAILED);
   return p ? &p->head : nullptr;
 }
 CMPIInstance* b_new_instance(const CMPIBroker* mb, const CMPIObjectPath* op, CMPIStatus* rc) {
-  Instance* i = broker_of(mb)->new_instance(op ? self<Path>(op) : nullptr);
+  Instance* i = broker_of(mb)->may_make() ? broker_of(mb)->new_instance(op ? self<Path>(op) : nullptr) : nullptr;
   set_rc(rc, i ? CMPI_RC_OK : CMPI_RC_ERR_FAILED);
   return i ? &i->head : nullptr;
 }
 CMPIArgs* b_new_args(const CMPIBroker* mb, CMPIStatus* rc) {
-  Args* a = broker_of(mb)->new_args();
+  Args* a = broker_of(mb)->may_make() ? broker_of(mb)->new_args() : nullptr;
   set_rc(rc, a ? CMPI_RC_OK : CMPI_RC_ERR_FAILED);
   return a ? &a->head : nullptr;
 }
 CMPIArray* b_new_array(const CMPIBroker* mb, CMPICount n, CMPIType type, CMPIStatus* rc) {
-  Array* a = broker_of(mb)->new_array(type);
+  Array* a = broker_of(mb)->may_make() ? broker_of(mb)->new_array(type) : nullptr;
   if (a) a->items.assign(n, CMPIData{type, CMPI_nullValue, {}});
   set_rc(rc, a ? CMPI_RC_OK : CMPI_RC_ERR_FAILED);
   return a ? &a->head : nullptr;
 }
 CMPIDateTime* b_new_datetime_chars(const CMPIBroker* mb, const char* text, CMPIStatus* rc) {
-  DateTime* d = (text && std::strlen(text) == 25) ? broker_of(mb)->new_datetime(text) : nullptr;
+  DateTime* d = (text && std::strlen(text) == 25 && broker_of(mb)->may_make()) ? broker_of(mb)->new_datetime(text) : nullptr;
   set_rc(rc, d ? CMPI_RC_OK : CMPI_RC_ERR_INVALID_PARAMETER);
   return d ? &d->head : nullptr;
 }
@@ -381,6 +381,8 @@ Broker::Broker() {
   m_broker.mft = &m_mft;
 }
 
+// Only the factories of the broker table may fail: those are what a provider
+// calls, and what the tests make fail.
 bool Broker::may_make() {
   if (fail_after == 0) return false;
   if (fail_after > 0) --fail_after;
@@ -398,7 +400,6 @@ T* Broker::adopt(std::unique_ptr<T> object) {
 }
 
 String* Broker::new_string(const char* text) {
-  if (!may_make()) return nullptr;
   String* s = adopt(std::make_unique<String>());
   s->head.ft = &string_ft;
   s->text = text ? text : "";
@@ -406,7 +407,6 @@ String* Broker::new_string(const char* text) {
 }
 
 DateTime* Broker::new_datetime(const char* text) {
-  if (!may_make()) return nullptr;
   DateTime* d = adopt(std::make_unique<DateTime>());
   d->head.ft = &datetime_ft;
   d->text = text ? text : "";
@@ -414,7 +414,6 @@ DateTime* Broker::new_datetime(const char* text) {
 }
 
 Array* Broker::new_array(CMPIType element_type) {
-  if (!may_make()) return nullptr;
   Array* a = adopt(std::make_unique<Array>());
   a->head.ft = &array_ft;
   a->element_type = element_type == CMPI_chars ? CMPI_string : element_type;
@@ -422,7 +421,6 @@ Array* Broker::new_array(CMPIType element_type) {
 }
 
 Path* Broker::new_path(const char* ns, const char* class_name) {
-  if (!may_make()) return nullptr;
   Path* p = adopt(std::make_unique<Path>());
   p->head.ft = &path_ft;
   p->name_space = ns ? ns : "";
@@ -431,7 +429,6 @@ Path* Broker::new_path(const char* ns, const char* class_name) {
 }
 
 Instance* Broker::new_instance(const Path* path) {
-  if (!may_make()) return nullptr;
   Instance* i = adopt(std::make_unique<Instance>());
   i->head.ft = &instance_ft;
   i->path = const_cast<Path*>(path);
@@ -439,7 +436,6 @@ Instance* Broker::new_instance(const Path* path) {
 }
 
 Args* Broker::new_args() {
-  if (!may_make()) return nullptr;
   Args* a = adopt(std::make_unique<Args>());
   a->head.ft = &args_ft;
   return a;
@@ -458,15 +454,6 @@ Context* Broker::new_context() {
 }
 
 CMPIData Broker::copy(const CMPIValue* v, CMPIType t) {
-  // Storing a value is not one of the factory calls that may fail.
-  const int saved = fail_after;
-  fail_after = -1;
-  CMPIData d = copy_value(v, t);
-  fail_after = saved;
-  return d;
-}
-
-CMPIData Broker::copy_value(const CMPIValue* v, CMPIType t) {
   CMPIData d;
   d.type = t == CMPI_chars ? CMPI_string : t;
   d.state = CMPI_goodValue;

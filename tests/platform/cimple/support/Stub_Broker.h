@@ -87,10 +87,12 @@ class Broker {
 
   const CMPIBroker* cmpi() const { return &m_broker; }
 
-  // Factories return null once this many more objects were made (-1: never).
+  // The factories of the broker table return null once this many more
+  // objects were made through them (-1: never).
   int fail_after = -1;
-  // Objects made so far.
+  // Objects made so far through the broker table.
   int made = 0;
+  bool may_make();
 
   String* new_string(const char* text);
   DateTime* new_datetime(const char* text);
@@ -119,8 +121,6 @@ class Broker {
  private:
   template <class T>
   T* adopt(std::unique_ptr<T> object);
-  bool may_make();
-  CMPIData copy_value(const CMPIValue* value, CMPIType type);
 
   CMPIBroker m_broker;
   CMPIBrokerFT m_bft;
