@@ -1,8 +1,10 @@
 #include "CimStubServer.h"
 
 #include <arpa/inet.h>
+#include <openssl/ssl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace zarn_test {
 
@@ -55,8 +58,11 @@ std::string StubRequest::header(const std::string& lowerName) const {
   return found != headers.end() ? found->second : std::string();
 }
 
-CimStubServer::CimStubServer(StubReply reply, int maxConnections)
-    : m_reply(std::move(reply)), m_maxConnections(maxConnections) {
+CimStubServer::CimStubServer(StubReply reply, int maxConnections, SSL_CTX* tls)
+    : m_reply(std::move(reply)), m_maxConnections(maxConnections), m_tls(tls) {
+  // OpenSSL writes without MSG_NOSIGNAL; a client that hangs up on the server
+  // must not end the test process.
+  ::signal(SIGPIPE, SIG_IGN);
   m_listen = boundSocket(m_port);
   if (m_listen >= 0 && ::listen(m_listen, 8) != 0) {
     ::close(m_listen);
@@ -96,18 +102,64 @@ void CimStubServer::serve() {
   }
 }
 
+namespace {
+
+struct SslDeleter {
+  void operator()(SSL* ssl) const {
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+  }
+};
+
+}  // namespace
+
 void CimStubServer::handle(int connection) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::unique_ptr<SSL, SslDeleter> ssl;
+  if (m_tls != nullptr) {
+    // TLS reads block, bounded by the socket's time-outs.
+    timeval limit{5, 0};
+    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    SSL* session = SSL_new(m_tls);
+    if (session == nullptr) return;
+    SSL_set_fd(session, connection);
+    if (SSL_accept(session) != 1) {  // the client refused the certificate
+      SSL_free(session);
+      return;
+    }
+    ssl.reset(session);
+  }
+  // Bytes read; 0 when the peer is gone; -1 when nothing came yet.
+  auto receive = [&](char* buffer, std::size_t size) -> ssize_t {
+    if (ssl) {
+      int got = SSL_read(ssl.get(), buffer, static_cast<int>(size));
+      return got > 0 ? got : 0;
+    }
+    pollfd waiting{connection, POLLIN, 0};
+    if (::poll(&waiting, 1, kPollMilliseconds) <= 0) return -1;
+    ssize_t got = ::recv(connection, buffer, size, 0);
+    return got > 0 ? got : 0;
+  };
+  auto sendAll = [&](const std::string& data) {
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+      ssize_t put = ssl ? SSL_write(ssl.get(), data.data() + sent, static_cast<int>(data.size() - sent))
+                        : ::send(connection, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+      if (put <= 0) return;
+      sent += static_cast<std::size_t>(put);
+    }
+  };
+
   std::string data;
   std::size_t headerEnd = std::string::npos;
   std::size_t wanted = std::string::npos;
   while (!m_stop && std::chrono::steady_clock::now() < deadline) {
     if (headerEnd != std::string::npos && data.size() >= headerEnd + 4 + wanted) break;
-    pollfd waiting{connection, POLLIN, 0};
-    if (::poll(&waiting, 1, kPollMilliseconds) <= 0) continue;
     char buffer[4096];
-    ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
-    if (got <= 0) break;
+    ssize_t got = receive(buffer, sizeof buffer);
+    if (got < 0) continue;
+    if (got == 0) break;
     data.append(buffer, static_cast<std::size_t>(got));
     if (!std::isupper(static_cast<unsigned char>(data[0]))) return;  // not HTTP (a TLS hello)
     if (headerEnd == std::string::npos) {
@@ -146,13 +198,9 @@ void CimStubServer::handle(int connection) {
   }
 
   if (m_reply.hang) {
-    while (!m_stop && std::chrono::steady_clock::now() < deadline) {
-      pollfd waiting{connection, POLLIN, 0};
-      if (::poll(&waiting, 1, kPollMilliseconds) > 0) {
-        char buffer[256];
-        if (::recv(connection, buffer, sizeof buffer, 0) <= 0) return;  // the client gave up
-      }
-    }
+    char buffer[256];
+    while (!m_stop && std::chrono::steady_clock::now() < deadline)
+      if (receive(buffer, sizeof buffer) == 0) return;  // the client gave up
     return;
   }
   std::string response = "HTTP/1.1 " + std::to_string(m_reply.status) + " " + m_reply.reason +
@@ -161,12 +209,7 @@ void CimStubServer::handle(int connection) {
   response += "Content-Length: " + std::to_string(m_reply.body.size()) + "\r\n";
   response += "Connection: close\r\n\r\n";
   response += m_reply.body;
-  std::size_t sent = 0;
-  while (sent < response.size()) {
-    ssize_t put = ::send(connection, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
-    if (put <= 0) return;
-    sent += static_cast<std::size_t>(put);
-  }
+  sendAll(response);
 }
 
 ClosedPort::ClosedPort() { m_socket = boundSocket(m_port); }

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+typedef struct ssl_ctx_st SSL_CTX;
+
 namespace zarn_test {
 
 struct StubReply {
@@ -33,7 +35,8 @@ struct StubRequest {
 
 class CimStubServer {
  public:
-  explicit CimStubServer(StubReply reply, int maxConnections = 1);
+  // With `tls` (see TlsIdentity.h) the server speaks HTTPS.
+  explicit CimStubServer(StubReply reply, int maxConnections = 1, SSL_CTX* tls = nullptr);
   ~CimStubServer();
   CimStubServer(const CimStubServer&) = delete;
   CimStubServer& operator=(const CimStubServer&) = delete;
@@ -53,6 +56,7 @@ class CimStubServer {
 
   StubReply m_reply;
   int m_maxConnections;
+  SSL_CTX* m_tls;
   int m_listen = -1;
   int m_port = 0;
   std::atomic<bool> m_stop{false};

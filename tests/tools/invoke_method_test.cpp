@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "CimStubServer.h"
+#include "TlsIdentity.h"
+#include "invoke_method/HttpTransport.h"
 #include "invoke_method/InvokeReport.h"
 #include "invoke_method/InvokeTool.h"
 #include "support/TempDir.h"
@@ -155,10 +157,12 @@ TEST_F(InvokeMethodTool, ReportsHttpErrorsAndUnreadableAnswers) {
   badRequest.headers = {"CIMError: request-not-valid"};
   StubReply notCim;
   notCim.body = "<html>hello</html>";
+  StubReply huge = cimReply("StartService", std::string(kMaxResponseSize, ' '));
   const std::vector<Case> cases = {
       {unauthorized, "HTTP_ERROR: 401 Unauthorized\n"},
       {badRequest, "HTTP_ERROR: 400 Bad Request (CIMError: request-not-valid)\n"},
       {notCim, "INVALID_RESPONSE: the response is not a CIM-XML document\n"},
+      {huge, "INVALID_RESPONSE: the response is larger than 16777216 bytes\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -195,12 +199,44 @@ TEST_F(InvokeMethodTool, GivesUpOnABrokerThatNeverAnswers) {
   EXPECT_NE(m_output.find("timed out"), std::string::npos) << m_output;
 }
 
-TEST_F(InvokeMethodTool, HttpsIsNotDowngradedForAPlainBroker) {
-  CimStubServer broker(cimReply("StartService", "<RETURNVALUE><VALUE>0</VALUE></RETURNVALUE>"));
-  ASSERT_TRUE(broker.ok());
-  setenv("ZARN_CIM_URL", ("https://127.0.0.1:" + std::to_string(broker.port())).c_str(), 1);
-  EXPECT_EQ(run({"-c", kServicePath, "-m", "StartService"}), kExitConnection);
-  EXPECT_EQ(m_output.rfind("CONNECTION_ERROR: ", 0), 0u) << m_output;
+TEST_F(InvokeMethodTool, HttpsTrustsOnlyAVerifiedBroker) {
+  struct Case {
+    const char* certifiedFor;  // the broker certificate's subject alternative name
+    bool caFile;               // the certificate is given as the CA file
+    bool plainBroker;          // the broker does not speak TLS at all
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"IP:127.0.0.1", true, false, kExitSuccess},
+      {"IP:127.0.0.1", false, false, kExitConnection},   // unknown issuer
+      {"DNS:broker.example", true, false, kExitConnection},  // another host's certificate
+      {"IP:127.0.0.1", true, true, kExitConnection},     // no downgrade to plain HTTP
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.certifiedFor) + (c.caFile ? " with CA file" : "") +
+                 (c.plainBroker ? " plain broker" : ""));
+    std::string caPath = m_dir.file("broker-ca.pem");
+    zarn_test::TlsIdentity identity(c.certifiedFor, caPath);
+    ASSERT_TRUE(identity.ok());
+    CimStubServer broker(cimReply("StartService", "<RETURNVALUE><VALUE>0</VALUE></RETURNVALUE>"),
+                         1, c.plainBroker ? nullptr : identity.context());
+    ASSERT_TRUE(broker.ok());
+    setenv("ZARN_CIM_URL", ("https://127.0.0.1:" + std::to_string(broker.port())).c_str(), 1);
+    if (c.caFile)
+      setenv("ZARN_CIM_CA_FILE", caPath.c_str(), 1);
+    else
+      unsetenv("ZARN_CIM_CA_FILE");
+
+    EXPECT_EQ(run({"-c", kServicePath, "-m", "StartService"}), c.status);
+    broker.stop();
+    if (c.status == kExitSuccess) {
+      EXPECT_EQ(m_output, "ReturnValue=0\n");
+      EXPECT_EQ(broker.requests().size(), 1u);
+    } else {
+      EXPECT_EQ(m_output.rfind("CONNECTION_ERROR: ", 0), 0u) << m_output;
+      EXPECT_TRUE(broker.requests().empty()) << "nothing reaches an unverified broker";
+    }
+  }
 }
 
 TEST_F(InvokeMethodTool, SendsNothingWhenTheCallCannotBeMadeAsAsked) {

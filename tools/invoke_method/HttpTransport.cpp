@@ -29,7 +29,6 @@ struct CurlText {
 
 struct Received {
   HttpResponse* response;
-  bool tooLarge = false;
 };
 
 std::string trimmed(const char* data, std::size_t size) {
@@ -43,7 +42,7 @@ size_t onBody(char* data, size_t size, size_t count, void* context) {
   Received* received = static_cast<Received*>(context);
   size_t length = size * count;
   if (received->response->body.size() + length > kMaxResponseSize) {
-    received->tooLarge = true;
+    received->response->tooLarge = true;
     return 0;
   }
   received->response->body.append(data, length);
@@ -156,11 +155,8 @@ bool httpPost(const HttpRequest& request, HttpResponse& response, std::string& e
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, &received);
 
   CURLcode result = curl_easy_perform(handle);
-  if (result != CURLE_OK) {
-    if (received.tooLarge)
-      error = "the response is larger than " + std::to_string(kMaxResponseSize) + " bytes";
-    else
-      error = curlError[0] != '\0' ? curlError : curl_easy_strerror(result);
+  if (result != CURLE_OK && !response.tooLarge) {
+    error = curlError[0] != '\0' ? curlError : curl_easy_strerror(result);
     return false;
   }
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);

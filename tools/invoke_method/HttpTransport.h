@@ -28,6 +28,7 @@ struct HttpResponse {
   std::string reason;     // the status line's reason phrase
   std::string cimError;   // the CIMError header, when sent
   std::string body;
+  bool tooLarge = false;  // the body passed kMaxResponseSize and was cut off
 };
 
 // The URL to post CIM-XML requests to for the broker address `url`: an
@@ -39,8 +40,9 @@ bool endpointUrl(const std::string& url, std::string& endpoint, std::string& err
 // Sends the request and waits for the whole response, within the time-outs.
 // The server certificate and host name are verified for https. False with
 // `error` (libcurl's description) when no response came: the broker cannot be
-// reached, the TLS handshake fails, a time-out passes, or the response is
-// larger than kMaxResponseSize. Any HTTP status counts as a response.
+// reached, the TLS handshake fails or a time-out passes. Any HTTP status
+// counts as a response, and so does one whose body grew past
+// kMaxResponseSize (flagged `tooLarge`; the rest is not read).
 bool httpPost(const HttpRequest& request, HttpResponse& response, std::string& error);
 
 }  // namespace Invoke

@@ -143,6 +143,11 @@ int runInvokeMethod(const std::vector<std::string>& arguments, std::ostream& out
     out << formatFailure("CONNECTION_ERROR", error + " (" + request.url + ")");
     return kExitConnection;
   }
+  if (response.tooLarge) {
+    out << formatFailure("INVALID_RESPONSE", "the response is larger than " +
+                                                 std::to_string(kMaxResponseSize) + " bytes");
+    return kExitBadResponse;
+  }
   if (response.status != 200) {
     std::string message = std::to_string(response.status);
     if (!response.reason.empty()) message += " " + response.reason;
