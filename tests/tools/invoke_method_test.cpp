@@ -157,11 +157,14 @@ TEST_F(InvokeMethodTool, ReportsHttpErrorsAndUnreadableAnswers) {
   badRequest.headers = {"CIMError: request-not-valid"};
   StubReply notCim;
   notCim.body = "<html>hello</html>";
+  StubReply empty;
+  empty.headers = {"CIMError: unsupported-operation"};
   StubReply huge = cimReply("StartService", std::string(kMaxResponseSize, ' '));
   const std::vector<Case> cases = {
       {unauthorized, "HTTP_ERROR: 401 Unauthorized\n"},
       {badRequest, "HTTP_ERROR: 400 Bad Request (CIMError: request-not-valid)\n"},
       {notCim, "INVALID_RESPONSE: the response is not a CIM-XML document\n"},
+      {empty, "INVALID_RESPONSE: the response is empty (CIMError: unsupported-operation)\n"},
       {huge, "INVALID_RESPONSE: the response is larger than 16777216 bytes\n"},
   };
   for (const Case& c : cases) {

@@ -109,7 +109,8 @@ TEST(InvokeResponse, RejectsWhatIsNotAMethodResponse) {
     const char* reason;
   };
   const std::vector<Case> cases = {
-      {"", "not XML"},
+      {"", "the response is empty"},
+      {" \r\n", "the response is empty"},
       {"<html><body>Bad gateway</body></html>", "not a CIM-XML document"},
       {"<CIM><MESSAGE", "not XML"},
       {document("<IMETHODRESPONSE NAME=\"GetInstance\"/>"), "no METHODRESPONSE"},

@@ -160,6 +160,10 @@ bool parseCode(const char* text, long& code) {
 bool parseInvokeMethodResponse(const std::string& body, const std::string& method,
                                MethodResponse& response, std::string& error) {
   response = MethodResponse();
+  if (body.find_first_not_of(" \t\r\n") == std::string::npos) {
+    error = "the response is empty";
+    return false;
+  }
   TiXmlDocument document;
   {
     KeepWhiteSpace keep;

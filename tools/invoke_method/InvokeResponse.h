@@ -29,7 +29,7 @@ struct MethodResponse {
 };
 
 // Parses the response `body` to a call of `method`. False with `error` set
-// when the body is not such a response (not XML, no METHODRESPONSE, a
+// when the body is not such a response (empty, not XML, no METHODRESPONSE, a
 // response to another method, an ERROR without a numeric CODE).
 bool parseInvokeMethodResponse(const std::string& body, const std::string& method,
                                MethodResponse& response, std::string& error);

@@ -157,6 +157,7 @@ int runInvokeMethod(const std::vector<std::string>& arguments, std::ostream& out
   }
   MethodResponse result;
   if (!parseInvokeMethodResponse(response.body, line.method, result, error)) {
+    if (!response.cimError.empty()) error += " (CIMError: " + response.cimError + ")";
     out << formatFailure("INVALID_RESPONSE", error);
     return kExitBadResponse;
   }
