@@ -384,6 +384,7 @@ Broker::Broker() {
 // Only the factories of the broker table may fail: those are what a provider
 // calls, and what the tests make fail.
 bool Broker::may_make() {
+  std::lock_guard<std::mutex> lock(m_mutex);
   if (fail_after == 0) return false;
   if (fail_after > 0) --fail_after;
   ++made;
@@ -395,6 +396,7 @@ T* Broker::adopt(std::unique_ptr<T> object) {
   T* p = object.get();
   p->owner = this;
   p->head.hdl = p;
+  std::lock_guard<std::mutex> lock(m_mutex);
   m_objects.push_back(std::move(object));
   return p;
 }

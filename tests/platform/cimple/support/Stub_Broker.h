@@ -7,6 +7,7 @@
 #define CIMPLE_TEST_STUB_BROKER_H
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,7 +89,8 @@ class Broker {
   const CMPIBroker* cmpi() const { return &m_broker; }
 
   // The factories of the broker table return null once this many more
-  // objects were made through them (-1: never).
+  // objects were made through them (-1: never). Set it only while no
+  // request runs.
   int fail_after = -1;
   // Objects made so far through the broker table.
   int made = 0;
@@ -127,6 +129,7 @@ class Broker {
   CMPIBrokerEncFT m_eft;
   CMPIBrokerExtFT m_xft;
   CMPIBrokerMemFT m_mft;
+  std::mutex m_mutex;  // requests may run on several threads at once
   std::vector<std::unique_ptr<Object>> m_objects;
 };
 
