@@ -43,6 +43,8 @@ TEST(CmpiAbi, ScalarTypesHaveTheStandardWidths) {
       SIZE(CMPIUint8, 1),  SIZE(CMPIUint16, 2), SIZE(CMPIUint32, 4), SIZE(CMPIUint64, 8),
       SIZE(CMPISint16, 2), SIZE(CMPISint32, 4), SIZE(CMPISint64, 8), SIZE(CMPIReal32, 4),
       SIZE(CMPIReal64, 8), SIZE(CMPIrc, 4),
+      SIZE(CMPIErrorType, 4), SIZE(CMPIErrorSeverity, 4), SIZE(CMPIErrorProbableCause, 4),
+      SIZE(CMPIErrorSrcFormat, 4), SIZE(CMPILevel, 4), SIZE(CMPIPredOp, 4),
   };
   checkAll(rows, std::size(rows));
 }

@@ -342,10 +342,13 @@ typedef enum _CMPIErrorSeverity {
 } CMPIErrorSeverity;
 
 /* The probable causes follow the DMTF's CIM_Error.ProbableCause value map;
- * only the two generic ones are named here, the rest travel as numbers. */
+ * only the two generic ones are named here, the rest travel as numbers. The
+ * last enumerator only widens the enumeration so that C++ may hold every
+ * number of that map in it; it is no cause. */
 typedef enum _CMPIErrorProbableCause {
   ErrorProbCauseUnknown = 0,
-  ErrorProbCauseOther = 1
+  ErrorProbCauseOther = 1,
+  ErrorProbCauseValueRangeEnd = 0x7FFFFFFF
 } CMPIErrorProbableCause;
 
 typedef enum _CMPIErrorSrcFormat {
