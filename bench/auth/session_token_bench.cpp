@@ -1,65 +1,135 @@
-// Making a session with many live sessions in the directory. Every
-// CreateSessionToken scans the whole directory for stale sessions, so the
-// floor is what no implementation can avoid: a UUID, an empty file and one
-// pass over the directory's names. Both loops remove the file they made, so
-// the number of live sessions stays as given.
+// CreateSessionToken with many live sessions in the directory, beside its
+// floor.
+//
+// Every CreateSessionToken first looks over the whole session directory for
+// stale sessions, so the floor is what no implementation can avoid: a UUID,
+// an empty file and one pass over the directory's names. The provider is
+// called the way the framework calls it, inside a request's thread context
+// whose CMPI context carries the principal. Both loops remove the file they
+// made, so the number of live sessions stays as given.
+//
+// The binary runs itself again with ZARN_ROOT set to a private installation
+// root, so the sessions never go to the real installation.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
-#include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
 
-#include <cstdio>
-#include <ctime>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
-#include "SessionStore.h"
-#include "SessionTimeout.h"
+#include <cimple/CMPI_Thread_Context.h>
+#include <zcmpi/objects.h>
+#include <zarn/InstallRoot.h>
+
+#include "ZARN_Authentication_Provider.h"
 
 namespace {
 
-std::string g_root;
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+  std::remove(path);
+  return 0;
+}
 
-// A session directory holding `live` fresh sessions of other users.
-std::string prepare(int64_t live) {
-  static int count = 0;
-  std::string dir = g_root + "/sessions-" + std::to_string(count++) + "/";
+// Before the module's globals are made: give the process a private root.
+__attribute__((constructor(101))) void privateRoot() {
+  if (std::getenv("ZARN_ROOT") != nullptr) return;
+  char base[] = "/tmp/zarn-bench-auth-XXXXXX";
+  if (mkdtemp(base) == nullptr) _exit(2);
+  const std::string root = base;
+  for (const char* dir : {"/var", "/var/lib", "/var/lib/zarn", "/var/lib/zarn/core"}) {
+    mkdir((root + dir).c_str(), 0755);
+  }
+  setenv("ZARN_ROOT", root.c_str(), 1);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> args;
+    for (std::string arg; std::getline(cmdline, arg, '\0');) args.push_back(arg);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    execv("/proc/self/exe", argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+  }
+  nftw(root.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+std::string sessionDir() { return ZARN::installPath("var/lib/zarn/core/session/"); }
+
+std::string newUuid() {
+  uuid_t uuid;
+  char text[37];
+  uuid_generate(uuid);
+  uuid_unparse(uuid, text);
+  return text;
+}
+
+bool makeEmptyFile(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// An empty session directory filled with `live` fresh sessions of other users.
+void prepare(int64_t live) {
+  const std::string dir = sessionDir();
+  nftw(dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
   mkdir(dir.c_str(), 0700);
-  for (int64_t i = 0; i < live; ++i) {
-    uuid_t uuid;
-    char text[37];
-    uuid_generate(uuid);
-    uuid_unparse(uuid, text);
-    std::string file = dir + "user" + std::to_string(i % 100) + "-" + text;
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd >= 0) close(fd);
-  }
-  return dir;
+  for (int64_t i = 0; i < live; ++i) makeEmptyFile(dir + "user" + std::to_string(i % 100) + "-" + newUuid());
 }
 
-void BM_CreateSessionToken(benchmark::State& state) {
-  cimple::SessionStore store(prepare(state.range(0)), cimple::kDefaultSessionTimeout);
-  for (auto _ : state) {
-    store.removeStale();
-    std::string token;
-    if (!store.create("bench", token)) state.SkipWithError("create failed");
-    unlink(store.path("bench", token).c_str());
+// A CMPI context with one entry, "CMPIPrincipal", the way brokers hand it over.
+struct Principal {
+  CMPIString string;
+  CMPIStringFT stringFT;
+  CMPIContext context;
+  CMPIContextFT contextFT;
+  const char* name;
+
+  explicit Principal(const char* user) : name(user) {
+    std::memset(&stringFT, 0, sizeof stringFT);
+    stringFT.ftVersion = 200;
+    stringFT.getCharPtr = [](const CMPIString* s, CMPIStatus* rc) -> const char* {
+      if (rc != nullptr) *rc = {CMPI_RC_OK, nullptr};
+      return static_cast<const Principal*>(s->hdl)->name;
+    };
+    string = {this, &stringFT};
+    std::memset(&contextFT, 0, sizeof contextFT);
+    contextFT.ftVersion = 200;
+    contextFT.getEntry = [](const CMPIContext* ctx, const char* entry, CMPIStatus* rc) {
+      const Principal* self = static_cast<const Principal*>(ctx->hdl);
+      CMPIData data;
+      std::memset(&data, 0, sizeof data);
+      bool found = std::strcmp(entry, "CMPIPrincipal") == 0;
+      if (rc != nullptr) *rc = {found ? CMPI_RC_OK : CMPI_RC_ERR_NOT_FOUND, nullptr};
+      data.type = CMPI_string;
+      data.state = found ? 0 : CMPI_nullValue;
+      data.value.string = const_cast<CMPIString*>(&self->string);
+      return data;
+    };
+    context = {this, &contextFT};
   }
-}
+};
 
 void BM_Floor(benchmark::State& state) {
-  std::string dir = prepare(state.range(0));
+  prepare(state.range(0));
+  const std::string dir = sessionDir();
   for (auto _ : state) {
-    uuid_t uuid;
-    char text[37];
-    uuid_generate(uuid);
-    uuid_unparse(uuid, text);
-    std::string file = dir + "bench-" + text;
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) state.SkipWithError("open failed");
-    close(fd);
+    std::string file = dir + "bench-" + newUuid();
+    if (!makeEmptyFile(file)) state.SkipWithError("cannot create a file");
     DIR* d = opendir(dir.c_str());
     size_t names = 0;
     while (struct dirent* e = readdir(d)) names += e->d_name[0] != '\0';
@@ -69,18 +139,24 @@ void BM_Floor(benchmark::State& state) {
   }
 }
 
+void BM_CreateSessionToken(benchmark::State& state) {
+  prepare(state.range(0));
+  const std::string dir = sessionDir();
+  Principal principal("bench");
+  cimple::CMPI_Thread_Context request(nullptr, &principal.context);
+  cimple::ZARN_Authentication_Provider provider;
+  for (auto _ : state) {
+    cimple::Property<cimple::String> token;
+    cimple::Property<cimple::uint32> result;
+    provider.CreateSessionToken(token, result);
+    if (result.get() != 0) state.SkipWithError("CreateSessionToken failed");
+    unlink((dir + "bench-" + token.get().c_str()).c_str());
+  }
+}
+
 BENCHMARK(BM_Floor)->Arg(0)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_CreateSessionToken)->Arg(0)->Arg(1000)->Arg(10000);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  char templ[] = "/tmp/zarn-bench-auth-XXXXXX";
-  if (mkdtemp(templ) == nullptr) return 2;
-  g_root = templ;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::string cleanup = "rm -rf '" + g_root + "'";
-  return std::system(cleanup.c_str()) == 0 ? 0 : 1;
-}
+BENCHMARK_MAIN();
