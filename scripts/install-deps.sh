@@ -8,6 +8,7 @@ packages=(
   libtinyxml-dev libjson-c-dev
   libboost-regex-dev libboost-filesystem-dev libboost-thread-dev
   uuid-dev libssl-dev libcurl4-openssl-dev
+  libcpp-httplib-dev libpam0g-dev libcrypt-dev sblim-wbemcli
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 
