@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ElfFile.h"
+#include "zcmpi/mi.h"
 
 namespace {
 
@@ -56,6 +57,40 @@ TEST(ModuleLibrary, LoadsWithEverySymbolResolved) {
   EXPECT_EQ(providers, (std::vector<std::string>{"ZARN_Authentication_Provider",
                                                  "ZARN_SchedulerService_Provider",
                                                  "ZARN_ScheduledJob_Provider"}));
+  dlclose(module);
+}
+
+// Both factories of a provider build their MIs in that provider's one state
+// area (the MIs' handle), the instance factory an instance MI and the method
+// factory a method MI; each provider has an area of its own.
+TEST(ModuleLibrary, FactoriesOfAProviderShareItsStateArea) {
+  void* module = dlopen(ZARN_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  typedef void* (*Factory)(const CMPIBroker*, const CMPIContext*, CMPIStatus*);
+  std::set<void*> areas;
+  for (const char* provider : {"ZARN_ScheduledJob_Provider", "ZARN_SchedulerService_Provider",
+                               "ZARN_Authentication_Provider"}) {
+    SCOPED_TRACE(provider);
+    std::string name = provider;
+    Factory make_instance =
+        reinterpret_cast<Factory>(dlsym(module, (name + "_Create_InstanceMI").c_str()));
+    Factory make_method =
+        reinterpret_cast<Factory>(dlsym(module, (name + "_Create_MethodMI").c_str()));
+    ASSERT_TRUE(make_instance && make_method);
+    auto* instance_mi = static_cast<CMPIInstanceMI*>(make_instance(nullptr, nullptr, nullptr));
+    auto* method_mi = static_cast<CMPIMethodMI*>(make_method(nullptr, nullptr, nullptr));
+    ASSERT_NE(instance_mi, nullptr);
+    ASSERT_NE(method_mi, nullptr);
+    EXPECT_NE(static_cast<void*>(instance_mi), static_cast<void*>(method_mi));
+    EXPECT_EQ(instance_mi->hdl, method_mi->hdl);
+    EXPECT_TRUE(areas.insert(instance_mi->hdl).second) << "area shared with another provider";
+    EXPECT_STREQ(instance_mi->ft->miName, provider);
+    EXPECT_STREQ(method_mi->ft->miName, provider);
+    EXPECT_NE(instance_mi->ft->enumerateInstances, nullptr);
+    EXPECT_NE(method_mi->ft->invokeMethod, nullptr);
+    // Asking again hands out the same MI.
+    EXPECT_EQ(make_instance(nullptr, nullptr, nullptr), static_cast<void*>(instance_mi));
+  }
   dlclose(module);
 }
 
