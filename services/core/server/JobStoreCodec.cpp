@@ -57,7 +57,9 @@ void add_integer(json_object* job, const char* name, const Property<T>& value) {
   json_object_object_add(job, name, json_object_new_int(static_cast<int32_t>(value.value)));
 }
 
-json_object* encode_job(const ZARN_ScheduledJob& job) {
+const int TEXT_FLAGS = JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE;
+
+json_object* job_object(const ZARN_ScheduledJob& job) {
   json_object* object = json_object_new_object();
   add_string(object, "InstanceID", job.InstanceID);
   add_string(object, "ObjectPath", job.ObjectPath);
@@ -100,6 +102,7 @@ void read_integer(json_object* object, const char* name, Property<T>& out) {
 
 ZARN_ScheduledJob* decode_job(json_object* object) {
   ZARN_ScheduledJob* job = ZARN_ScheduledJob::create(false);
+  if (job == nullptr) return nullptr;
   job->JobState.set(2);
   read_string(object, "InstanceID", job->InstanceID);
   read_string(object, "ObjectPath", job->ObjectPath);
@@ -120,6 +123,14 @@ void damaged(Decoded_Job_List& result, const std::string& problem) {
   result.intact = false;
   if (!result.problem.empty()) result.problem += "; ";
   result.problem += problem;
+}
+
+// Appends the job read from `object`, or notes that memory ran out.
+void append(Decoded_Job_List& result, json_object* object) {
+  if (ZARN_ScheduledJob* job = decode_job(object))
+    result.jobs.push_back(job);
+  else
+    damaged(result, "out of memory while reading a job");
 }
 
 bool only_blanks(const char* text, size_t size) {
@@ -147,22 +158,45 @@ void salvage(const std::string& text, Decoded_Job_List& result) {
     Json_Ref element(json_tokener_parse_ex(tokener.get(), text.data() + at, static_cast<int>(text.size() - at)));
     if (element.get() == nullptr || json_tokener_get_error(tokener.get()) != json_tokener_success) return;
     ++result.listed;
-    result.jobs.push_back(decode_job(element.get()));
+    append(result, element.get());
     at += json_tokener_get_parse_end(tokener.get());
   }
 }
 
 }  // namespace
 
-std::string encode_job_list(const std::vector<ZARN_ScheduledJob*>& jobs) {
-  Json_Ref top(json_object_new_object());
-  json_object* list = json_object_new_array_ext(static_cast<int>(jobs.size()));
-  for (const ZARN_ScheduledJob* job : jobs) json_object_array_add(list, encode_job(*job));
-  json_object_object_add(top.get(), LIST, list);
+std::string encode_job(const ZARN_ScheduledJob& job) {
+  Json_Ref object(job_object(job));
   size_t size = 0;
-  const char* text =
-      json_object_to_json_string_length(top.get(), JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE, &size);
+  const char* text = json_object_to_json_string_length(object.get(), TEXT_FLAGS, &size);
   return std::string(text, size);
+}
+
+std::string join_job_list(const std::vector<const std::string*>& jobs) {
+  // What json-c prints for {"jobList":[...]} without blanks.
+  static const char HEAD[] = "{\"jobList\":[";
+  static const char TAIL[] = "]}";
+  size_t size = sizeof HEAD + sizeof TAIL + jobs.size();
+  for (const std::string* job : jobs) size += job->size();
+  std::string text;
+  text.reserve(size);
+  text += HEAD;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (i != 0) text += ',';
+    text += *jobs[i];
+  }
+  text += TAIL;
+  return text;
+}
+
+std::string encode_job_list(const std::vector<ZARN_ScheduledJob*>& jobs) {
+  std::vector<std::string> texts;
+  texts.reserve(jobs.size());
+  for (const ZARN_ScheduledJob* job : jobs) texts.push_back(encode_job(*job));
+  std::vector<const std::string*> parts;
+  parts.reserve(texts.size());
+  for (const std::string& text : texts) parts.push_back(&text);
+  return join_job_list(parts);
 }
 
 Decoded_Job_List decode_job_list(const std::string& text) {
@@ -200,7 +234,7 @@ Decoded_Job_List decode_job_list(const std::string& text) {
       ++skipped;
       continue;
     }
-    result.jobs.push_back(decode_job(element));
+    append(result, element);
   }
   if (skipped != 0) {
     damaged(result, std::to_string(skipped) + " element(s) of \"jobList\" are no objects");

@@ -22,6 +22,12 @@ namespace cimple {
 // The "jobList" text of `jobs`, in their order.
 std::string encode_job_list(const std::vector<ZARN_ScheduledJob*>& jobs);
 
+// The text of one job object, and the "jobList" text made of such texts, in
+// their order: join_job_list of the encode_job texts is encode_job_list. A
+// caller that keeps the texts of unchanged jobs need not make them again.
+std::string encode_job(const ZARN_ScheduledJob& job);
+std::string join_job_list(const std::vector<const std::string*>& jobs);
+
 // What reading a "jobList" text gave.
 struct Decoded_Job_List {
   // The jobs read, owned by the caller, each with JobState 2 (New).

@@ -180,6 +180,7 @@ SchedulerImpl::~SchedulerImpl() {
     threads.run_ended.wait(lock, [&threads] { return threads.runs == 0; });
   }
   Auto_Mutex guard(m_mutex);
+  m_storeTexts.clear();
   while (!m_jobs.empty()) {
     ZARN_ScheduledJob::destroy(m_jobs.back());
     m_jobs.pop_back();
@@ -257,6 +258,8 @@ void SchedulerImpl::setThreadStarter(Thread_Starter starter) {
   g_threadStarter.store(starter ? starter : &Thread::create_detached, std::memory_order_release);
 }
 
+void SchedulerImpl::storeTextChanged(const ZARN_ScheduledJob* job) { m_storeTexts.erase(job); }
+
 ZARN_ScheduledJob* SchedulerImpl::findJob(const String& id) {
   for (ZARN_ScheduledJob* temp : m_jobs) {
     assert(temp);
@@ -288,6 +291,7 @@ int SchedulerImpl::removeJobFromSchedule(const ZARN_ScheduledJob* job) {
       assert(temp);
       if (temp->InstanceID.value.equal(id)) {
         m_jobs.erase(it);
+        storeTextChanged(temp);
         ZARN_ScheduledJob::destroy(temp);
         break;
       }
@@ -303,7 +307,8 @@ int SchedulerImpl::populateInstances(Enum_Instances_Handler<ZARN_ScheduledJob>* 
   Auto_Mutex guard(m_mutex);
   for (ZARN_ScheduledJob* temp : m_jobs) {
     assert(temp);
-    handler->handle(temp->clone());
+    // A null instance would tell the receiver the enumeration has ended.
+    if (ZARN_ScheduledJob* copy = temp->clone()) handler->handle(copy);
   }
   return 0;
 }
@@ -322,6 +327,20 @@ String SchedulerImpl::getUniqueInstanceID() {
 
 unsigned long long SchedulerImpl::calculateScheduleTime(ZARN_ScheduledJob* job, bool& changed) {
   if (job == nullptr) return 0;
+  // Whichever way the calculation ends, a moved time changes the job's stored text.
+  bool moved = false;
+  struct Moved {
+    SchedulerImpl* scheduler;
+    const ZARN_ScheduledJob* job;
+    const bool& moved;
+    bool& changed;
+    ~Moved() {
+      if (!moved) return;
+      changed = true;
+      scheduler->storeTextChanged(job);
+    }
+  } guard{this, job, moved, changed};
+
   const Datetime now = scheduler_now();
   uint32 year, month, day, hours, minutes, seconds, usec;
   sint32 offset;
@@ -344,7 +363,7 @@ unsigned long long SchedulerImpl::calculateScheduleTime(ZARN_ScheduledJob* job, 
     struct tm fields;
     if (!parse_readable(now, fields)) {
       ZARN_LOG(ZARN::ZARN_LOG_ERROR, "Unable to determine time delta using strptime");
-      clear_start_time(job, changed);
+      clear_start_time(job, moved);
       return 0;
     }
 
@@ -371,14 +390,14 @@ unsigned long long SchedulerImpl::calculateScheduleTime(ZARN_ScheduledJob* job, 
       ZARN_LOG(ZARN::ZARN_LOG_WARN, "Unable to determine the scheduled time for job"
                                         << job->InstanceID.value.c_str()
                                         << ". Please ensure correct time has been specified");
-      clear_start_time(job, changed);
+      clear_start_time(job, moved);
       return 0;
     }
 
     if (candidate.usec() >= now.usec()) break;
 
     if (advanced) {
-      clear_start_time(job, changed);
+      clear_start_time(job, moved);
       return 0;
     }
     advanced = true;
@@ -402,7 +421,7 @@ unsigned long long SchedulerImpl::calculateScheduleTime(ZARN_ScheduledJob* job, 
            "Scheduled Time for job " << job->InstanceID.value.c_str() << " is " << candidate.ascii(true));
   if (job->ScheduledStartTime.null || job->ScheduledStartTime.value != candidate) {
     job->ScheduledStartTime.set(candidate);
-    changed = true;
+    moved = true;
   }
   return candidate.usec() - now.usec();
 }
@@ -446,7 +465,7 @@ void SchedulerImpl::executeJob(ZARN_ScheduledJob* job) {
   ZARN_ScheduledJob* copy = job->clone();
   run_began();
   Thread thread;
-  if (start_thread(thread, job_execute_command_proc, copy) == 0) {
+  if (copy != nullptr && start_thread(thread, job_execute_command_proc, copy) == 0) {
     ZARN_LOG(ZARN::ZARN_LOG_INFO, "Executing job with id : " << job->InstanceID.value.c_str());
     return;
   }
@@ -482,7 +501,10 @@ void* job_execute_command_proc(void* copy) {
 
 void SchedulerImpl::updateJobStatus(const ZARN_ScheduledJob* job, const std::string& text) {
   Auto_Mutex guard(m_mutex);
-  if (ZARN_ScheduledJob* temp = findJob(job->InstanceID.value)) temp->JobStatus.set(String(text));
+  if (ZARN_ScheduledJob* temp = findJob(job->InstanceID.value)) {
+    temp->JobStatus.set(String(text));
+    storeTextChanged(temp);
+  }
 }
 
 void SchedulerImpl::jobRunFinishHandle(const ZARN_ScheduledJob* job) {
@@ -493,7 +515,10 @@ void SchedulerImpl::jobRunFinishHandle(const ZARN_ScheduledJob* job) {
     // A job stored without a count runs once, the schema's default.
     const uint32 left = temp->JobRunTimes.null ? 1 : temp->JobRunTimes.value;
     if (left != 1) {
-      if (left > 1) temp->JobRunTimes.set(left - 1);
+      if (left > 1) {
+        temp->JobRunTimes.set(left - 1);
+        storeTextChanged(temp);
+      }
       temp->JobState.set(STATE_NEW);
       return;
     }
@@ -542,7 +567,15 @@ int SchedulerImpl::saveSettings() {
 
 std::string SchedulerImpl::createSettingsFromJobs() {
   Auto_Mutex guard(m_mutex);
-  return encode_job_list(m_jobs);
+  std::vector<const std::string*> texts;
+  texts.reserve(m_jobs.size());
+  for (const ZARN_ScheduledJob* temp : m_jobs) {
+    assert(temp);
+    std::unordered_map<const ZARN_ScheduledJob*, std::string>::iterator it = m_storeTexts.find(temp);
+    if (it == m_storeTexts.end()) it = m_storeTexts.emplace(temp, encode_job(*temp)).first;
+    texts.push_back(&it->second);
+  }
+  return join_job_list(texts);
 }
 
 void SchedulerImpl::createJobsFromSettings(const std::string& text) {

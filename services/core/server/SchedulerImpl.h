@@ -19,6 +19,7 @@
 
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ZARN_ScheduledJob.h"
@@ -113,6 +114,9 @@ class SchedulerImpl {
  private:
   // The first job with that InstanceID; table mutex held.
   ZARN_ScheduledJob* findJob(const String& id);
+  // Forgets the stored text of a job whose stored properties changed, or
+  // that leaves the table; table mutex held.
+  void storeTextChanged(const ZARN_ScheduledJob* job);
   // Keeps a "jobList" text that could not be read completely where an
   // operator finds it, before the next save replaces it.
   void setAsideStore(const std::string& text, const std::string& problem, size_t loaded);
@@ -120,6 +124,9 @@ class SchedulerImpl {
   std::vector<ZARN_ScheduledJob*> m_jobs;
   Mutex m_mutex;
   bool m_initialized;
+  // The store text of each job of the table as last written, so that a save
+  // only makes the texts of jobs that changed (table mutex).
+  std::unordered_map<const ZARN_ScheduledJob*, std::string> m_storeTexts;
 
   // Save requests are numbered under the table mutex; a save writes a state
   // that contains every request numbered before it was built, so a request

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "JobStoreCodec.h"
 #include "SchedulerImpl.h"
 #include "SchedulerTestSupport.h"
 #include "support/TempDir.h"
@@ -127,6 +128,19 @@ TEST_F(JobRun, LastRunRemovesTheJobUnlimitedRunsStay) {
   EXPECT_EQ(0u, job->JobRunTimes.value);
   ZARN_ScheduledJob::destroy(job);
   EXPECT_EQ(5u, toolCalls(true).size());
+}
+
+TEST_F(JobRun, StoreTextFollowsEveryChangeOfARun) {
+  add("p", "m", 3);
+  setToolOutput("report\n");
+  check();
+  ASSERT_TRUE(settled());
+  // Output and count changed without a save; the next save carries them.
+  std::vector<ZARN_ScheduledJob*> jobs = tableJobs();
+  EXPECT_EQ(cimple::encode_job_list(jobs), scheduler()->createSettingsFromJobs());
+  destroyJobs(jobs);
+  add("q", "m", 1);
+  EXPECT_NE(std::string::npos, storedJobList().find("\"JobRunTimes\":2,\"JobStatus\":\"report\\n\""));
 }
 
 TEST_F(JobRun, MissingToolAndHugeOutputCountLikeAnyRun) {

@@ -1,6 +1,7 @@
 // The "jobList" text: what is written, what is read back, and what a damaged
 // text still gives.
 #include <gtest/gtest.h>
+#include <json-c/json.h>
 
 #include <string>
 #include <vector>
@@ -84,6 +85,21 @@ TEST(JobStoreCodec, RoundTripKeepsEveryStoredPropertyAndItsBits) {
   EXPECT_EQ(job->JobStatus.value, back->JobStatus.value);
   EXPECT_EQ(2, back->JobState.value);
   EXPECT_FALSE(back->JobState.is_null());
+}
+
+TEST(JobStoreCodec, JoinedTextIsWhatJsonCPrintsForTheWholeDocument) {
+  Jobs jobs;
+  for (const char* id : {"a", "b\"/\\", "c"}) {
+    ZARN_ScheduledJob* job = ZARN_ScheduledJob::create(false);
+    job->InstanceID.set(id);
+    job->RunDay.set(3);
+    jobs.list.push_back(job);
+  }
+  const std::string text = cimple::encode_job_list(jobs.list);
+  json_object* parsed = json_tokener_parse(text.c_str());
+  ASSERT_NE(nullptr, parsed);
+  EXPECT_EQ(text, json_object_to_json_string_ext(parsed, JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE));
+  json_object_put(parsed);
 }
 
 TEST(JobStoreCodec, MembersOfAnotherTypeStayNullWithoutDamage) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "JobStoreCodec.h"
 #include "SchedulerImpl.h"
 #include "SchedulerTestSupport.h"
 
@@ -103,6 +104,10 @@ TEST_F(SchedulerConcurrency, ClientsAndRunsKeepTableAndStoreInStep) {
   for (const std::string& id : finite) EXPECT_LE(present.count(id), deleted.count(id) ? 0u : 1u) << id;
   EXPECT_EQ(ids, storedIds());
   EXPECT_EQ(SchedulerImpl::getDefaultScheduler()->createSettingsFromJobs(), storedJobList());
+  // The texts kept for unchanged jobs are those the jobs give now.
+  std::vector<ZARN_ScheduledJob*> jobs = tableJobs();
+  EXPECT_EQ(cimple::encode_job_list(jobs), storedJobList());
+  destroyJobs(jobs);
   EXPECT_EQ(std::to_string(clients * rounds), storedUniqueId());
 }
 

@@ -1,0 +1,278 @@
+// Benchmarks of the job scheduler, each beside its floor.
+//
+// The binary runs itself again with ZARN_ROOT set to a private installation
+// root holding the core service, so the store goes there and never to the
+// real installation. Floors:
+//  - calculation: `systemd-analyze calendar --iterations=N` for the same rule,
+//    per iteration, with its start-up cost taken out (N large minus N = 1);
+//  - Create with n jobs stored: writing a file of the store's size the
+//    crash-safe way (temporary file, fsync, rename);
+//  - enumeration: cloning every job.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <zarn/InstallRoot.h>
+#include <zarn/Logging.h>
+
+#include "JobStoreCodec.h"
+#include "SchedulerImpl.h"
+
+using cimple::Datetime;
+using cimple::SchedulerImpl;
+using cimple::ZARN_ScheduledJob;
+
+namespace {
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeAll(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// Before the module's globals are made: give the process a private root.
+__attribute__((constructor(101))) void privateRoot() {
+  if (std::getenv("ZARN_ROOT") != nullptr) return;
+  char base[] = "/tmp/zarn-bench-XXXXXX";
+  if (mkdtemp(base) == nullptr) _exit(2);
+  const std::string root = base;
+  for (const char* dir : {"/var", "/var/lib", "/var/lib/zarn", "/var/lib/zarn/core", "/var/lib/zarn/core/provider",
+                          "/etc", "/etc/zarn"})
+    mkdir((root + dir).c_str(), 0755);
+  const std::string data = ZARN_CORE_DATA_DIR;
+  writeAll(root + "/var/lib/zarn/core/service.xml", readAll(data + "/core/service.xml"));
+  writeAll(root + "/var/lib/zarn/core/provider/provider.xml", readAll(data + "/core/provider/provider.xml"));
+  writeAll(root + "/etc/zarn/zarn.xml",
+           "<ZARN-service><properties><property name=\"log_level\" value=\"warn\"/>"
+           "<property name=\"log_file\" value=\"stderr\"/></properties></ZARN-service>\n");
+  setenv("ZARN_ROOT", root.c_str(), 1);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> args;
+    for (std::string arg; std::getline(cmdline, arg, '\0');) args.push_back(arg);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(&arg[0]);
+    argv.push_back(nullptr);
+    execv("/proc/self/exe", argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+  }
+  std::system(("rm -rf '" + root + "'").c_str());
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+ZARN_ScheduledJob* makeJob(int rule) {
+  ZARN_ScheduledJob* job = ZARN_ScheduledJob::create(false);
+  job->JobState.set(2);
+  job->ObjectPath.set("root/cimv2:ZARN_Backup.Name=\"nightly\"");
+  job->MethodName.set("Start");
+  job->JobRunTimes.set(0);
+  if (rule == 1) job->RunDayOfWeek.set(2);  // Mondays
+  if (rule == 2) job->RunDay.set(1);        // the first of the month
+  Datetime at;
+  at.set_interval(0, 8, 0, 0, 0);
+  job->RunStartInterval.set(at);
+  job->TimeSubmitted.set(Datetime::now());
+  return job;
+}
+
+const char* const RULE_NAMES[] = {"daily", "weekly", "monthly"};
+const char* const SYSTEMD_RULES[] = {"*-*-* 08:00:00", "Mon *-*-* 08:00:00", "*-*-01 08:00:00"};
+
+// A scheduler over a store of `jobs` waiting jobs, made afresh.
+SchedulerImpl* schedulerWith(int64_t jobs) {
+  SchedulerImpl::destroyDefaultScheduler();
+  SchedulerImpl::setCheckInterval(3600 * cimple::Time::SEC);
+  g_coreService.setProperty("jobList", "");
+  SchedulerImpl* scratch = SchedulerImpl::getDefaultScheduler();
+  std::vector<ZARN_ScheduledJob*> list;
+  for (int64_t i = 0; i < jobs; ++i) {
+    ZARN_ScheduledJob* job = makeJob(static_cast<int>(i % 3));
+    job->InstanceID.set("ZARN_ScheduledJob:" + std::to_string(i));
+    bool changed = false;
+    scratch->calculateScheduleTime(job, changed);
+    list.push_back(job);
+  }
+  const std::string text = cimple::encode_job_list(list);
+  for (ZARN_ScheduledJob* job : list) ZARN_ScheduledJob::destroy(job);
+  SchedulerImpl::destroyDefaultScheduler();
+  g_coreService.setProperty("jobList", text);
+  g_coreService.setProperty("uniqueId", std::to_string(jobs));
+  return SchedulerImpl::getDefaultScheduler();
+}
+
+// --- schedule calculation ---------------------------------------------------
+
+void BM_Calculate(benchmark::State& state) {
+  SchedulerImpl* s = schedulerWith(0);
+  ZARN_ScheduledJob* job = makeJob(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    bool changed = false;
+    benchmark::DoNotOptimize(s->calculateScheduleTime(job, changed));
+  }
+  ZARN_ScheduledJob::destroy(job);
+  state.SetLabel(RULE_NAMES[state.range(0)]);
+  state.SetItemsProcessed(state.iterations());
+}
+
+double runSystemd(const char* rule, long iterations) {
+  const std::string command =
+      "systemd-analyze calendar --iterations=" + std::to_string(iterations) + " '" + rule + "' >/dev/null 2>&1";
+  const auto start = std::chrono::steady_clock::now();
+  const int status = std::system(command.c_str());
+  const auto end = std::chrono::steady_clock::now();
+  if (status != 0) return -1;
+  return std::chrono::duration<double>(end - start).count();
+}
+
+void BM_SystemdCalendarFloor(benchmark::State& state) {
+  state.SetLabel(RULE_NAMES[state.range(0)]);
+  if (std::system("command -v systemd-analyze >/dev/null 2>&1") != 0) {
+    state.SkipWithError("systemd-analyze is not installed (Debian package systemd); floor skipped");
+    return;
+  }
+  const long n = 20000;
+  for (auto _ : state) {
+    const double many = runSystemd(SYSTEMD_RULES[state.range(0)], n);
+    const double one = runSystemd(SYSTEMD_RULES[state.range(0)], 1);
+    if (many < 0 || one < 0) {
+      state.SkipWithError("systemd-analyze failed");
+      return;
+    }
+    state.SetIterationTime((many - one) / (n - 1));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// --- Create with n jobs stored ------------------------------------------------
+
+void BM_Create(benchmark::State& state) {
+  SchedulerImpl* s = schedulerWith(state.range(0));
+  for (auto _ : state) {
+    ZARN_ScheduledJob* job = makeJob(0);
+    const cimple::String id = s->getUniqueInstanceID();
+    job->InstanceID.set(id);
+    s->addJobToSchedule(job);
+    s->startScheduler();
+    state.PauseTiming();
+    ZARN_ScheduledJob* key = ZARN_ScheduledJob::create(false);
+    key->InstanceID.set(id);
+    s->removeJobFromSchedule(key);
+    ZARN_ScheduledJob::destroy(key);
+    state.ResumeTiming();
+  }
+  state.counters["store_bytes"] = static_cast<double>(s->createSettingsFromJobs().size());
+}
+
+// Where Create's time goes: building the store text, and handing it to the
+// core service, which writes its runtime file.
+void BM_CreatePartBuildText(benchmark::State& state) {
+  SchedulerImpl* s = schedulerWith(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(s->createSettingsFromJobs());
+}
+
+void BM_CreatePartServiceWrite(benchmark::State& state) {
+  SchedulerImpl* s = schedulerWith(state.range(0));
+  std::string texts[2] = {s->createSettingsFromJobs(), s->createSettingsFromJobs()};
+  texts[1][texts[1].size() - 5] = '9';  // a different value each time, as after a change
+  int i = 0;
+  for (auto _ : state) g_coreService.setProperty("jobList", texts[i++ % 2]);
+}
+
+// One crash-safe write of a file as large as the runtime file holding the store.
+void BM_StoreWriteFloor(benchmark::State& state) {
+  schedulerWith(state.range(0));
+  const std::string runtime = ZARN::installPath("var/lib/zarn/core/provider/provider-runtime.xml");
+  const std::string text = readAll(runtime);
+  const std::string path = ZARN::installPath("var/lib/zarn/core/provider/floor.xml");
+  for (auto _ : state) {
+    const std::string temp = path + ".tmp";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) || fsync(fd) != 0) {
+      state.SkipWithError("write failed");
+      if (fd >= 0) close(fd);
+      return;
+    }
+    close(fd);
+    rename(temp.c_str(), path.c_str());
+  }
+  state.counters["store_bytes"] = static_cast<double>(text.size());
+}
+
+// --- the periodic check, the recalculation and enumeration of 10,000 jobs -------
+
+void BM_CheckWaitingJobs(benchmark::State& state) {
+  SchedulerImpl* s = schedulerWith(state.range(0));
+  for (auto _ : state) s->checkScheduledTimes();
+}
+
+void BM_RecalculateAll(benchmark::State& state) {
+  SchedulerImpl* s = schedulerWith(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(s->updateScheduledTimes());
+}
+
+bool dropInstance(cimple::Instance* instance, cimple::Enum_Instances_Status, void*) {
+  if (instance != nullptr) cimple::destroy(instance);
+  return true;
+}
+
+void BM_Enumerate(benchmark::State& state) {
+  SchedulerImpl* s = schedulerWith(state.range(0));
+  cimple::Enum_Instances_Handler<ZARN_ScheduledJob> handler(&dropInstance, nullptr);
+  for (auto _ : state) s->populateInstances(&handler);
+}
+
+void BM_CloneFloor(benchmark::State& state) {
+  std::vector<ZARN_ScheduledJob*> jobs;
+  for (int64_t i = 0; i < state.range(0); ++i) {
+    ZARN_ScheduledJob* job = makeJob(static_cast<int>(i % 3));
+    job->InstanceID.set("ZARN_ScheduledJob:" + std::to_string(i));
+    bool changed = false;
+    SchedulerImpl::getDefaultScheduler()->calculateScheduleTime(job, changed);
+    jobs.push_back(job);
+  }
+  for (auto _ : state)
+    for (ZARN_ScheduledJob* job : jobs) cimple::destroy(job->clone());
+  for (ZARN_ScheduledJob* job : jobs) ZARN_ScheduledJob::destroy(job);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Calculate)->DenseRange(0, 2);
+BENCHMARK(BM_SystemdCalendarFloor)->DenseRange(0, 2)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Create)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreatePartBuildText)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreatePartServiceWrite)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreWriteFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckWaitingJobs)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalculateAll)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Enumerate)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloneFloor)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  SchedulerImpl::destroyDefaultScheduler();
+  benchmark::Shutdown();
+  return 0;
+}
