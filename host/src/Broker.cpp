@@ -102,6 +102,16 @@ class Broker::Impl : public BrokerServices {
     return ContextObject::make(entries, Ownership::Pinned);
   }
 
+  static bool shareNameSpace(const ProviderRegistration& a, const ProviderRegistration& b) {
+    if (a.nameSpaces.empty() || b.nameSpaces.empty()) return true;
+    for (const std::string& x : a.nameSpaces) {
+      for (const std::string& y : b.nameSpaces) {
+        if (sameName(x, y)) return true;
+      }
+    }
+    return false;
+  }
+
   Provider* findProvider(const std::string& location, const std::string& name) {
     for (const std::unique_ptr<Provider>& p : m_providers) {
       if (p->module->location() == location && p->name == name) return p.get();
@@ -148,6 +158,20 @@ class Broker::Impl : public BrokerServices {
       return CimStatus(CMPI_RC_ERR_INVALID_PARAMETER, "a registration needs an MI type");
     }
     std::unique_lock<std::shared_mutex> lock(m_mutex);
+    for (const Route& r : m_routes) {
+      if (!sameName(r.registration.className, reg.className) ||
+          !shareNameSpace(r.registration, reg)) {
+        continue;
+      }
+      if (r.registration.providerName == reg.providerName &&
+          r.registration.location == reg.location &&
+          r.registration.instance == reg.instance && r.registration.method == reg.method) {
+        return CimStatus();  // the same registration again
+      }
+      return CimStatus(CMPI_RC_ERR_ALREADY_EXISTS,
+                       "class " + reg.className + " is already served by provider " +
+                           r.registration.providerName);
+    }
     bool openedHere = false;
     auto moduleIt = m_modules.find(reg.location);
     if (moduleIt == m_modules.end()) {

@@ -83,6 +83,23 @@ TEST(BrokerLoading, NeverUnloadIsNotAskedAgain) {
   EXPECT_EQ(moduleHook("ZarnFakeModule", "fake_provider_cleanups"), before);
 }
 
+TEST(BrokerLoading, OneProviderPerClassAndNamespace) {
+  Broker broker({fakeProviderDir()});
+  ASSERT_TRUE(broker.registerProvider(fakeRegistration()).ok());
+  EXPECT_TRUE(broker.registerProvider(fakeRegistration()).ok()) << "the same registration again";
+  EXPECT_EQ(broker.registerProvider(fakeRegistration("Sticky_Provider")).rc,
+            CMPI_RC_ERR_ALREADY_EXISTS);
+  ProviderRegistration elsewhere = fakeRegistration("Sticky_Provider");
+  elsewhere.nameSpaces = {"root/other"};
+  EXPECT_TRUE(broker.registerProvider(elsewhere).ok());
+  RequestResult here = broker.enumerateInstanceNames(CallContext(), fakeClass());
+  RequestResult there =
+      broker.enumerateInstanceNames(CallContext(), CimObjectPath("root/other", "Fake_Thing"));
+  EXPECT_TRUE(here.ok());
+  EXPECT_TRUE(there.ok());
+  EXPECT_EQ(there.paths.at(0).nameSpace(), "root/other");
+}
+
 TEST(BrokerLoading, ProvidersOfOneModuleShareTheLibrary) {
   Broker broker({fakeProviderDir()});
   ProviderRegistration second = fakeRegistration("Sticky_Provider");

@@ -54,7 +54,9 @@ class Broker {
   // and/or "_Create_MethodMI", after the generic "_Generic_Create_<Kind>MI"
   // as sfcb does), calls them and keeps the MIs. A provider already loaded
   // for another class shares its MIs. Fails when the library or a requested
-  // factory is missing or a factory returns no MI.
+  // factory is missing or a factory returns no MI, and with
+  // CMPI_RC_ERR_ALREADY_EXISTS when another registration serves the class in
+  // one of the namespaces; the same registration again is accepted.
   CimStatus registerProvider(const ProviderRegistration& registration);
 
   // Calls cleanup (terminating false) on every MI of the module. MIs that
