@@ -203,7 +203,10 @@ class Broker::Impl : public BrokerServices {
     if (!st.ok()) {
       // An MI made before the failure stays with a provider that others
       // share; a provider of this registration alone is dropped unused.
-      if (fresh && fresh->instanceMI != nullptr) cleanupMI(fresh->instanceMI, true);
+      if (fresh && fresh->instanceMI != nullptr &&
+          refusesUnload(cleanupMI(fresh->instanceMI, false))) {
+        moduleIt->second->keepMapped();
+      }
       if (openedHere) m_modules.erase(moduleIt);
       return st;
     }
