@@ -1,6 +1,32 @@
 #include "ZARN_ScheduledJob_Provider.h"
 
+#include "SchedulerImpl.h"
+
 namespace cimple {
+
+namespace {
+
+// What Create refuses, besides an empty path or method. Days, months and
+// weekdays outside their ranges would give a job that never runs or runs on
+// a date nobody asked for; a client gets a clear refusal instead.
+bool refused(const Property<String>& ObjectPath, const Property<String>& MethodName,
+             const Property<sint8>& RunDay, const Property<sint8>& RunDayOfWeek, const Property<uint8>& RunMonth,
+             const Property<Datetime>& RunStartInterval) {
+  if (ObjectPath.null || ObjectPath.value.empty() || MethodName.null || MethodName.value.empty()) return true;
+  if (!RunMonth.null && RunDay.null) return true;
+  if (!RunStartInterval.null) {
+    if (!RunStartInterval.value.is_interval()) return true;
+    uint32 days, hours, minutes, seconds, microseconds;
+    RunStartInterval.value.get_interval(days, hours, minutes, seconds, microseconds);
+    if (days != 0 || hours > 23) return true;
+  }
+  if (!RunDay.null && (RunDay.value < 1 || RunDay.value > 31)) return true;
+  if (!RunMonth.null && RunMonth.value > 11) return true;
+  if (!RunDayOfWeek.null && (RunDayOfWeek.value < 0 || RunDayOfWeek.value > 7)) return true;
+  return false;
+}
+
+}  // namespace
 
 int ZARN_ScheduledJob_Provider::load() {
   // The scheduler and its thread live as long as the broker: never unload.
@@ -15,48 +41,69 @@ int ZARN_ScheduledJob_Provider::get_instance(const ZARN_ScheduledJob*, ZARN_Sche
 }
 
 int ZARN_ScheduledJob_Provider::enum_instances(const ZARN_ScheduledJob*,
-                                               Enum_Instances_Handler<ZARN_ScheduledJob>*) {
-  // Not yet: the jobs will come from the scheduler's table.
+                                               Enum_Instances_Handler<ZARN_ScheduledJob>* handler) {
+  SchedulerImpl::getDefaultScheduler()->populateInstances(handler);
   return STATUS_OK;
 }
 
-int ZARN_ScheduledJob_Provider::create_instance(ZARN_ScheduledJob*) {
-  return CREATE_INSTANCE_UNSUPPORTED;
-}
+int ZARN_ScheduledJob_Provider::create_instance(ZARN_ScheduledJob*) { return CREATE_INSTANCE_UNSUPPORTED; }
 
-int ZARN_ScheduledJob_Provider::delete_instance(const ZARN_ScheduledJob*) {
-  return DELETE_INSTANCE_UNSUPPORTED;
-}
+int ZARN_ScheduledJob_Provider::delete_instance(const ZARN_ScheduledJob*) { return DELETE_INSTANCE_UNSUPPORTED; }
 
-int ZARN_ScheduledJob_Provider::modify_instance(const ZARN_ScheduledJob*,
-                                                const ZARN_ScheduledJob*) {
+int ZARN_ScheduledJob_Provider::modify_instance(const ZARN_ScheduledJob*, const ZARN_ScheduledJob*) {
   return MODIFY_INSTANCE_UNSUPPORTED;
 }
 
-int ZARN_ScheduledJob_Provider::KillJob(const ZARN_ScheduledJob*, const Property<boolean>&,
-                                        Property<uint32>&) {
+int ZARN_ScheduledJob_Provider::KillJob(const ZARN_ScheduledJob*, const Property<boolean>&, Property<uint32>&) {
   return INVOKE_METHOD_UNSUPPORTED;
 }
 
-int ZARN_ScheduledJob_Provider::RequestStateChange(const ZARN_ScheduledJob*,
-                                                   const Property<uint16>&,
+int ZARN_ScheduledJob_Provider::RequestStateChange(const ZARN_ScheduledJob*, const Property<uint16>&,
                                                    const Property<Datetime>&, Property<uint32>&) {
   return INVOKE_METHOD_UNSUPPORTED;
 }
 
-int ZARN_ScheduledJob_Provider::Create(const Property<String>&, const Property<String>&,
-                                       const Property<uint32>&, const Property<sint8>&,
-                                       const Property<sint8>&, const Property<uint8>&,
-                                       const Property<Datetime>&, Property<String>&,
+int ZARN_ScheduledJob_Provider::Create(const Property<String>& ObjectPath, const Property<String>& MethodName,
+                                       const Property<uint32>& JobRunTimes, const Property<sint8>& RunDay,
+                                       const Property<sint8>& RunDayOfWeek, const Property<uint8>& RunMonth,
+                                       const Property<Datetime>& RunStartInterval, Property<String>& InstanceID,
                                        Property<uint32>& return_value) {
-  // Not yet: scheduling needs the scheduler. Refused, nothing else written.
-  return_value.set(1);
+  if (refused(ObjectPath, MethodName, RunDay, RunDayOfWeek, RunMonth, RunStartInterval)) {
+    return_value.set(1);
+    return STATUS_OK;
+  }
+  ZARN_ScheduledJob* job = ZARN_ScheduledJob::create(false);
+  if (job == nullptr) {  // out of memory: nothing was scheduled
+    return_value.set(1);
+    return STATUS_OK;
+  }
+  job->JobState.set(2);
+  job->ObjectPath.set(ObjectPath.value);
+  job->MethodName.set(MethodName.value);
+  job->JobRunTimes.set(JobRunTimes.null ? 1 : JobRunTimes.value);
+  job->RunStartInterval.set(RunStartInterval.null ? Datetime(uint64(0)) : RunStartInterval.value);
+  if (!RunDay.null) job->RunDay.set(RunDay.value);
+  if (!RunDayOfWeek.null) job->RunDayOfWeek.set(RunDayOfWeek.value);
+  if (!RunMonth.null) job->RunMonth.set(RunMonth.value);
+  job->TimeSubmitted.set(Datetime::now());
+
+  SchedulerImpl* scheduler = SchedulerImpl::getDefaultScheduler();
+  const String id = scheduler->getUniqueInstanceID();
+  job->InstanceID.set(id);
+  InstanceID.set(id);
+  scheduler->addJobToSchedule(job);
+  scheduler->startScheduler();
+  return_value.set(0);
   return STATUS_OK;
 }
 
-int ZARN_ScheduledJob_Provider::Delete(const ZARN_ScheduledJob*, Property<uint32>& return_value) {
-  // Not yet: removing needs the scheduler.
-  return_value.set(1);
+int ZARN_ScheduledJob_Provider::Delete(const ZARN_ScheduledJob* self, Property<uint32>& return_value) {
+  if (self == nullptr) {  // invoked on the class: no job is named
+    return_value.set(1);
+    return STATUS_OK;
+  }
+  SchedulerImpl::getDefaultScheduler()->removeJobFromSchedule(self);
+  return_value.set(0);
   return STATUS_OK;
 }
 

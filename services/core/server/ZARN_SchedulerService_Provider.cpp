@@ -1,5 +1,7 @@
 #include "ZARN_SchedulerService_Provider.h"
 
+#include "SchedulerImpl.h"
+
 namespace cimple {
 
 int ZARN_SchedulerService_Provider::load() {
@@ -18,7 +20,10 @@ int ZARN_SchedulerService_Provider::get_instance(const ZARN_SchedulerService*,
 int ZARN_SchedulerService_Provider::enum_instances(
     const ZARN_SchedulerService*, Enum_Instances_Handler<ZARN_SchedulerService>* handler) {
   ZARN_SchedulerService* service = ZARN_SchedulerService::create(true);
-  if (!service) return STATUS_OK;  // out of memory: nothing to hand out
+  if (!service || !handler) {  // out of memory, or nobody to hand it to
+    ZARN_SchedulerService::destroy(service);
+    return STATUS_OK;
+  }
   service->SystemCreationClassName.set("ZARN_SchedulerService");
   service->SystemName.set("ZARN");
   service->CreationClassName.set("ZARN_SchedulerService");
@@ -48,17 +53,20 @@ int ZARN_SchedulerService_Provider::RequestStateChange(const ZARN_SchedulerServi
   return INVOKE_METHOD_UNSUPPORTED;
 }
 
+// Start and stop report success whatever the scheduler answers: a thread
+// that cannot start is logged by the scheduler and tried again at the next
+// start, and stopping a stopped scheduler leaves it stopped.
 int ZARN_SchedulerService_Provider::StartService(const ZARN_SchedulerService*,
                                                  Property<uint32>& return_value) {
-  // Not yet: starting needs the scheduler.
-  return_value.set(1);
+  SchedulerImpl::getDefaultScheduler()->startScheduler();
+  return_value.set(0);
   return STATUS_OK;
 }
 
 int ZARN_SchedulerService_Provider::StopService(const ZARN_SchedulerService*,
                                                 Property<uint32>& return_value) {
-  // Not yet: stopping needs the scheduler.
-  return_value.set(1);
+  SchedulerImpl::getDefaultScheduler()->stopScheduler();
+  return_value.set(0);
   return STATUS_OK;
 }
 
