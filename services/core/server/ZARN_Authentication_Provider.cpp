@@ -1,6 +1,18 @@
 #include "ZARN_Authentication_Provider.h"
 
+#include <string>
+
+#include "CallingUser.h"
+#include "SessionStore.h"
+#include "SessionTimeout.h"
+
 namespace cimple {
+
+namespace {
+
+SessionStore sessionStore() { return SessionStore(sessionDirectory(), sessionTimeout()); }
+
+}  // namespace
 
 // Unlike the scheduler's providers this one keeps nothing alive, so it does
 // not forbid unloading.
@@ -31,19 +43,43 @@ int ZARN_Authentication_Provider::modify_instance(const ZARN_Authentication*,
   return MODIFY_INSTANCE_UNSUPPORTED;
 }
 
+std::string ZARN_Authentication_Provider::getUsername() {
+  Thread_Context* context = Thread_Context::top();
+  if (context == nullptr) return std::string();
+  return principalOf(context->cmpi_context());
+}
+
+void ZARN_Authentication_Provider::removeStaleSessions() { sessionStore().removeStale(); }
+
 int ZARN_Authentication_Provider::CreateSessionToken(Property<String>& Token,
                                                      Property<uint32>& return_value) {
-  // Not yet: sessions need the session files. A failed call hands out an
-  // empty token, never the one the client sent.
+  // A failed call hands out an empty token, never the one the client sent.
   Token.set(String());
   return_value.set(1);
+  try {
+    // Without a calling user nothing is touched, not even stale sessions.
+    std::string user = getUsername();
+    if (!isSessionUser(user)) return STATUS_OK;
+    removeStaleSessions();
+    std::string token;
+    if (!sessionStore().create(user, token)) return STATUS_OK;
+    Token.set(String(token));
+    return_value.set(0);
+  } catch (...) {
+    // Out of memory; the outcome stays "failed".
+  }
   return STATUS_OK;
 }
 
-int ZARN_Authentication_Provider::DeleteSessionToken(const Property<String>&,
+int ZARN_Authentication_Provider::DeleteSessionToken(const Property<String>& Token,
                                                      Property<uint32>& return_value) {
-  // Not yet: sessions need the session files.
   return_value.set(1);
+  try {
+    const char* token = Token.is_null() ? nullptr : Token.get().c_str();
+    if (sessionStore().remove(getUsername(), token)) return_value.set(0);
+  } catch (...) {
+    // Out of memory; the outcome stays "failed".
+  }
   return STATUS_OK;
 }
 

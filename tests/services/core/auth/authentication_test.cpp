@@ -38,11 +38,16 @@ bool isCanonicalUuid(const std::string& text) {
   return std::regex_match(text, form);
 }
 
-// One broker for the binary: the time-out is fixed by the module's first
-// cleanup, which must see the default.
+// Set in the child processes that try one time-out each (see below).
+const char* const kChildScenario = "ZARN_AUTH_TEST_SCENARIO";
+const char* const kChildExpect = "ZARN_AUTH_TEST_EXPECT";
+const char* const kChildMarker = "ZARN_AUTH_TEST_MARKER";
+
+// One broker for the process. The time-out is fixed by the module's first
+// cleanup, which must see the default here and the child's value in a child.
 AuthBroker& auth() {
   static AuthBroker* broker = [] {
-    unsetenv("ZARN_AUTHENTICATION_TIMEOUT");
+    if (std::getenv(kChildScenario) == nullptr) unsetenv("ZARN_AUTHENTICATION_TIMEOUT");
     return new AuthBroker();
   }();
   return *broker;
@@ -204,10 +209,6 @@ TEST_F(AuthenticationTest, CreateExpiresByTheDefaultOfOneDay) {
 // scenario ran to the end, so a child that selected nothing cannot pass.
 
 namespace {
-
-const char* const kChildScenario = "ZARN_AUTH_TEST_SCENARIO";
-const char* const kChildExpect = "ZARN_AUTH_TEST_EXPECT";
-const char* const kChildMarker = "ZARN_AUTH_TEST_MARKER";
 
 // Runs the child test `scenario` with the given time-out variable (null:
 // unset) and expectation; true when it ran and passed.
