@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <tinyxml.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -14,42 +17,59 @@
 
 namespace {
 
-// Bytes that cannot stand for themselves in attribute values and text: the
-// five markup characters and the control characters, which the parser would
-// otherwise fold or refuse.
-struct EscapeTable {
-  bool special[256];
-  constexpr EscapeTable() : special() {
-    for (int c = 0; c < 32; ++c) special[c] = true;
-    special[static_cast<unsigned char>('&')] = true;
-    special[static_cast<unsigned char>('<')] = true;
-    special[static_cast<unsigned char>('>')] = true;
-    special[static_cast<unsigned char>('"')] = true;
-    special[static_cast<unsigned char>('\'')] = true;
-  }
-};
-constexpr EscapeTable kEscape;
+// Which bytes cannot stand for themselves: the markup characters and the
+// control characters (which the parser would otherwise fold or refuse). In a
+// value enclosed in single quotes a double quote needs no escape.
+inline bool isSpecial(unsigned char c, bool doubleQuote) {
+  return c < 32 || c == '&' || c == '<' || c == '>' || c == '\'' || (doubleQuote && c == '"');
+}
 
-// The same entities and character references as the XML library's own
-// encoder, but copied in runs: the job store keeps values of several hundred
-// kilobytes, and the library's byte-by-byte encoder alone costs more than
-// writing the file to disk.
-void appendEscaped(std::string& out, const std::string& text) {
+// The next byte that needs an escape, or `end`. The job store keeps values of
+// several hundred kilobytes, so the scan looks at sixteen bytes at a time.
+const char* findSpecial(const char* p, const char* end, bool doubleQuote) {
+#if defined(__SSE2__)
+  const __m128i limit = _mm_set1_epi8(31);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i lt = _mm_set1_epi8('<');
+  const __m128i gt = _mm_set1_epi8('>');
+  const __m128i apos = _mm_set1_epi8('\'');
+  const __m128i quot = _mm_set1_epi8(doubleQuote ? '"' : '&');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Unsigned v <= 31: nothing is left after subtracting 31 with saturation.
+    __m128i hit = _mm_cmpeq_epi8(_mm_subs_epu8(v, limit), zero);
+    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)));
+    hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, apos)));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, quot));
+    const int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+#endif
+  for (; p != end; ++p) {
+    if (isSpecial(static_cast<unsigned char>(*p), doubleQuote)) return p;
+  }
+  return end;
+}
+
+// The entities and references of the XML library's own encoder; the library's
+// byte-by-byte encoder alone would cost more than writing the file.
+void appendEscaped(std::string& out, const std::string& text, bool doubleQuote = true) {
   static const char kHex[] = "0123456789ABCDEF";
   const char* run = text.data();
   const char* const end = run + text.size();
-  for (const char* p = run; p != end; ++p) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    if (!kEscape.special[c]) continue;
+  for (const char* p = findSpecial(run, end, doubleQuote); p != end;
+       p = findSpecial(run, end, doubleQuote)) {
     out.append(run, static_cast<std::size_t>(p - run));
+    const unsigned char c = static_cast<unsigned char>(*p);
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
+      case '&': out.append("&amp;", 5); break;
+      case '<': out.append("&lt;", 4); break;
+      case '>': out.append("&gt;", 4); break;
+      case '"': out.append("&quot;", 6); break;
+      case '\'': out.append("&apos;", 6); break;
       default: {
-        char reference[6] = {'&', '#', 'x', kHex[c >> 4], kHex[c & 0xF], ';'};
+        const char reference[6] = {'&', '#', 'x', kHex[c >> 4], kHex[c & 0xF], ';'};
         out.append(reference, sizeof reference);
       }
     }
@@ -71,12 +91,14 @@ class DocumentWriter : public TiXmlVisitor {
     for (; attribute != nullptr; attribute = attribute->Next()) {
       m_out += ' ';
       appendEscaped(m_out, attribute->NameTStr());
-      // Like the library: single quotes around a value that holds a double one.
-      const char quote = attribute->ValueStr().find('"') == std::string::npos ? '"' : '\'';
-      m_out += '=';
-      m_out += quote;
-      appendEscaped(m_out, attribute->ValueStr());
-      m_out += quote;
+      // Like the library, a value that holds a double quote goes in single
+      // quotes; unlike it, its double quotes then stay as they are, which
+      // keeps JSON values readable and a third smaller.
+      const std::string& value = attribute->ValueStr();
+      const bool singleQuotes = value.find('"') != std::string::npos;
+      m_out += singleQuotes ? "='" : "=\"";
+      appendEscaped(m_out, value, !singleQuotes);
+      m_out += singleQuotes ? '\'' : '"';
     }
     const TiXmlNode* first = element.FirstChild();
     if (first == nullptr) {
@@ -212,19 +234,27 @@ bool configfile::readDocument(const std::string& path, TiXmlDocument& document,
   return parsed;
 }
 
-std::string configfile::documentText(const TiXmlDocument& document) {
-  std::string text;
+void configfile::documentText(const TiXmlDocument& document, std::string& text) {
+  text.clear();
   text.reserve(estimateSize(document));
   DocumentWriter writer(text);
   document.Accept(&writer);
+}
+
+std::string configfile::documentText(const TiXmlDocument& document) {
+  std::string text;
+  documentText(document, text);
   return text;
 }
 
 bool configfile::writeDocument(const std::string& path, const TiXmlDocument& document,
-                               std::string& error, struct stat* written) {
+                               std::string& error, struct stat* written, std::string* buffer) {
   ZARN::AtomicWriteResult result;
   try {
-    result = ZARN::writeFileAtomically(path, documentText(document));
+    std::string local;
+    std::string& text = buffer != nullptr ? *buffer : local;
+    documentText(document, text);
+    result = ZARN::writeFileAtomically(path, text);
   } catch (const std::bad_alloc&) {
     error = "out of memory";
     return false;

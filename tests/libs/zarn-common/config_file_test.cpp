@@ -209,6 +209,12 @@ TEST(ConfigFile, ValuesComeBackByteForByte) {
             "\",\"ObjectPath\":\"root/cimv2:X.Name=\\\"a b\\\"\"},\n";
   }
   json += "]";
+  // Every byte but NUL, several times over, so that each one is met at every
+  // position of a sixteen-byte block.
+  std::string allBytes;
+  for (int round = 0; round < 17; ++round) {
+    for (int c = 1; c < 256; ++c) allBytes += static_cast<char>(c);
+  }
   const std::map<std::string, std::string> values{
       {"quotes", "\"double\" and 'single' and both \"'"},
       {"markup", "<a href=\"x\">&amp; & &lt; > ]]> <!-- -->"},
@@ -218,6 +224,8 @@ TEST(ConfigFile, ValuesComeBackByteForByte) {
       {"control", std::string("\x01\x02\x1f\x7f", 4)},
       {"utf8", "gr\xc3\xbc\xc3\x9f \xe2\x82\xac"},
       {"json", json},
+      {"allBytes", allBytes},
+      {"layout", std::string(20, 'a') + "<&>'\"\r\x01" + std::string(20, 'b')},
       {"", "empty key"},
   };
   {
@@ -226,6 +234,14 @@ TEST(ConfigFile, ValuesComeBackByteForByte) {
     for (const auto& entry : values) ASSERT_TRUE(file.set(entry.first, entry.second));
     ASSERT_TRUE(file.save());
   }
+  // Well-formed for any reader: markup and control characters are escaped; a
+  // value with double quotes goes in single quotes and keeps them readable.
+  const std::string text = readFile(path);
+  EXPECT_NE(text.find("value='{\"k\": [1, {\"n\": null}]}'"), std::string::npos);
+  EXPECT_NE(text.find("value='" + std::string(20, 'a') + "&lt;&amp;&gt;&apos;\"&#x0D;&#x01;" +
+                      std::string(20, 'b') + "'"),
+            std::string::npos);
+
   configfile reread(path);
   ASSERT_TRUE(reread.load());
   std::map<std::string, std::string> read;

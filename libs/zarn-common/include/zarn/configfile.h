@@ -76,13 +76,17 @@ class configfile {
   static bool readDocument(const std::string& path, TiXmlDocument& document, std::string& error,
                            struct stat* opened = nullptr);
   // The document as text, in the XML library's layout (four-blank indent, one
-  // element per line, attribute values escaped so that every byte but NUL
-  // comes back unchanged).
+  // element per line; a value holding a double quote in single quotes).
+  // Markup and control characters are escaped, so every byte but NUL comes
+  // back unchanged.
   static std::string documentText(const TiXmlDocument& document);
+  // The same into `text`, whose storage is reused.
+  static void documentText(const TiXmlDocument& document, std::string& text);
   // Replaces `path` by the document's text crash-safely; `written` receives
-  // the status of the new file.
+  // the status of the new file. The text is composed in `buffer` when given.
   static bool writeDocument(const std::string& path, const TiXmlDocument& document,
-                            std::string& error, struct stat* written = nullptr);
+                            std::string& error, struct stat* written = nullptr,
+                            std::string* buffer = nullptr);
 
  private:
   // What the file on disk looked like; all zero for "no file".
@@ -102,6 +106,9 @@ class configfile {
   std::unique_ptr<TiXmlDocument> m_document;
   TiXmlElement* m_properties;  // into m_document; null while set is refused
   std::map<std::string, TiXmlElement*> m_propertyMap;  // into m_document
+  // The text of the last save. Kept so that saving a large document again
+  // does not fault in fresh memory each time.
+  std::string m_saveBuffer;
 };
 
 #endif
