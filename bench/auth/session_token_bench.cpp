@@ -139,6 +139,30 @@ void BM_Floor(benchmark::State& state) {
   }
 }
 
+// Not the floor of the goal, shown for what it explains: an age-based
+// cleanup cannot decide without one status read per entry, and on a machine
+// where a system call is dear that read costs several times a directory
+// entry.
+void BM_FloorWithStatus(benchmark::State& state) {
+  prepare(state.range(0));
+  const std::string dir = sessionDir();
+  for (auto _ : state) {
+    std::string file = dir + "bench-" + newUuid();
+    if (!makeEmptyFile(file)) state.SkipWithError("cannot create a file");
+    DIR* d = opendir(dir.c_str());
+    int64_t newest = 0;
+    while (struct dirent* e = readdir(d)) {
+      struct stat st;
+      if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_mtime > newest) {
+        newest = st.st_mtime;
+      }
+    }
+    closedir(d);
+    benchmark::DoNotOptimize(newest);
+    unlink(file.c_str());
+  }
+}
+
 void BM_CreateSessionToken(benchmark::State& state) {
   prepare(state.range(0));
   const std::string dir = sessionDir();
@@ -156,6 +180,7 @@ void BM_CreateSessionToken(benchmark::State& state) {
 
 BENCHMARK(BM_Floor)->Arg(0)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_CreateSessionToken)->Arg(0)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_FloorWithStatus)->Arg(0)->Arg(1000)->Arg(10000);
 
 }  // namespace
 
