@@ -12,25 +12,12 @@
 #include <vector>
 
 #include "SchedulerImpl.h"
+#include "StubTool.h"
 
 namespace sched_test {
 
 // The test's installation root (ZARN_ROOT).
 std::string root();
-
-// --- the stub tool --------------------------------------------------------
-// The stub at the tool's path records each call's arguments, waits while the
-// control file "hold" exists, prints the control file "output" and exits with
-// the number in "status" (0 without it).
-void installRecordingTool();
-void removeTool();
-void setToolOutput(const std::string& text);
-void setToolStatus(int status);
-void holdTool(bool hold);
-// Each call's arguments, in no particular order; `finished` only those whose
-// tool has ended.
-std::vector<std::vector<std::string>> toolCalls(bool finished = false);
-void clearToolCalls();
 
 // --- time -----------------------------------------------------------------
 // Sets TZ for the process.

@@ -1,0 +1,228 @@
+// The scheduler as a client meets it: the built module, loaded by the
+// in-house broker, with the stub tool in place of the method-invocation tool
+// and the real clock. A job scheduled a few seconds ahead runs within one
+// period of the scheduling thread (5 seconds).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "StubTool.h"
+#include "support/TempDir.h"
+#include "zarn/InstallRoot.h"
+#include "zarn/host/Broker.h"
+
+using namespace ZARN::Host;
+using namespace sched_test;
+
+namespace {
+
+const char SECOND_PROCESS[] = "ZARN_SCHEDULER_E2E_SECOND_PROCESS";
+const CimObjectPath JOBS("root/cimv2", "ZARN_ScheduledJob");
+const CimObjectPath SERVICE("root/cimv2", "ZARN_SchedulerService");
+
+bool waitFor(const std::function<bool()>& condition, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// The local time of day `ahead` seconds from now, as the interval Create
+// takes; waits past midnight rather than wrap into tomorrow.
+CimValue timeOfDayAhead(int ahead) {
+  for (;;) {
+    const time_t at = time(nullptr) + ahead;
+    struct tm now {}, then {};
+    const time_t current = time(nullptr);
+    localtime_r(&current, &now);
+    localtime_r(&at, &then);
+    if (then.tm_mday == now.tm_mday) {
+      const uint64_t seconds = then.tm_hour * 3600 + then.tm_min * 60 + then.tm_sec;
+      return CimValue::dateTime(CimDateTime::interval(seconds * 1000000));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+}
+
+class SchedulerBroker {
+ public:
+  SchedulerBroker() : m_broker({ZARN_MODULE_DIR}) {
+    for (const char* name : {"ZARN_ScheduledJob", "ZARN_SchedulerService"}) {
+      ProviderRegistration reg;
+      reg.className = name;
+      reg.providerName = std::string(name) + "_Provider";
+      reg.location = "ZARN_Internal_Module";
+      reg.nameSpaces = {"root/cimv2"};
+      m_ready = m_broker.registerProvider(reg).ok() && m_ready;
+    }
+  }
+  bool ready() const { return m_ready; }
+
+  // Create; the InstanceID, or the empty text with the return value in `refused`.
+  std::string create(const MethodArgs& args, uint64_t* returned = nullptr) {
+    MethodResult r = m_broker.invokeMethod(CallContext::unauthenticated(), JOBS, "Create", args);
+    EXPECT_TRUE(r.ok()) << r.status.message;
+    if (returned) *returned = r.returnValue.isNull() ? 99 : r.returnValue.asUnsigned();
+    const CimValue* id = r.outArg("InstanceID");
+    return id && !id->isNull() && !r.returnValue.isNull() && r.returnValue.asUnsigned() == 0 ? id->asString()
+                                                                                                : std::string();
+  }
+  std::vector<CimInstance> jobs() {
+    RequestResult r = m_broker.enumerateInstances(CallContext::unauthenticated(), JOBS);
+    EXPECT_TRUE(r.ok()) << r.status.message;
+    return r.instances;
+  }
+  const CimValue* property(const std::string& id, const char* name) {
+    m_last = jobs();
+    for (const CimInstance& job : m_last) {
+      const CimValue* key = job.get("InstanceID");
+      if (key && key->asString() == id) return job.get(name);
+    }
+    return nullptr;
+  }
+  uint64_t invoke(const CimObjectPath& path, const char* method) {
+    MethodResult r = m_broker.invokeMethod(CallContext::unauthenticated(), path, method);
+    EXPECT_TRUE(r.ok()) << method << ": " << r.status.message;
+    return r.returnValue.isNull() ? 99 : r.returnValue.asUnsigned();
+  }
+  Broker& broker() { return m_broker; }
+
+ private:
+  Broker m_broker;
+  bool m_ready = true;
+  std::vector<CimInstance> m_last;
+};
+
+MethodArgs jobArgs(const std::string& path, const CimValue& at, uint32_t runs) {
+  return {{"ObjectPath", CimValue::string(path)},
+          {"MethodName", CimValue::string("Run")},
+          {"JobRunTimes", CimValue::uint32(runs)},
+          {"RunStartInterval", at}};
+}
+
+std::string runtimeFile() {
+  return zarn_test::readFile(ZARN::installPath("var/lib/zarn/core/provider/provider-runtime.xml"));
+}
+
+class SchedulerEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv(SECOND_PROCESS) != nullptr) GTEST_SKIP();
+    layOutCoreService(ZARN::installRoot());
+    installRecordingTool();
+  }
+};
+
+TEST_F(SchedulerEndToEnd, CreateRunEnumerateDeleteAndTheService) {
+  clearToolCalls();
+  setToolOutput("invoked; all is well\n");
+  SchedulerBroker b;
+  ASSERT_TRUE(b.ready());
+
+  uint64_t returned = 0;
+  EXPECT_EQ("", b.create({{"ObjectPath", CimValue::string("p")}, {"MethodName", CimValue::string("m")},
+                          {"RunMonth", CimValue::uint8(3)}},
+                         &returned));
+  EXPECT_EQ(1u, returned);
+
+  const std::string path = "root/cimv2:ZARN_Backup.Name=\"it's; $(reboot)\"";
+  const std::string id = b.create(jobArgs(path, timeOfDayAhead(2), 0));
+  ASSERT_EQ("ZARN_ScheduledJob:0", id);
+  const CimValue* start = b.property(id, "ScheduledStartTime");
+  ASSERT_TRUE(start && !start->isNull());
+  EXPECT_FALSE(start->asDateTime().isInterval());
+
+  // Runs within the next period of the scheduling thread; its output is the status.
+  ASSERT_TRUE(waitFor(
+      [&] {
+        const CimValue* status = b.property(id, "JobStatus");
+        return status && !status->isNull() && status->asString() == "invoked; all is well\n";
+      },
+      15));
+  const std::vector<std::vector<std::string>> calls = toolCalls(true);
+  ASSERT_EQ(1u, calls.size());
+  EXPECT_EQ((std::vector<std::string>{"-c", path, "-m", "Run"}), calls[0]);
+  EXPECT_NE(std::string::npos, runtimeFile().find(id));
+
+  CimObjectPath target = JOBS;
+  target.addKey("InstanceID", CimValue::string(id));
+  EXPECT_EQ(0u, b.invoke(target, "Delete"));
+  EXPECT_TRUE(b.jobs().empty());
+  EXPECT_EQ(std::string::npos, runtimeFile().find(id));
+  EXPECT_EQ(0u, b.invoke(target, "Delete"));
+
+  RequestResult services = b.broker().enumerateInstances(CallContext::unauthenticated(), SERVICE);
+  ASSERT_TRUE(services.ok());
+  ASSERT_EQ(1u, services.instances.size());
+  const CimObjectPath& service = services.instances[0].path();
+  ASSERT_NE(nullptr, service.key("Name"));
+  EXPECT_EQ("Scheduler Service", service.key("Name")->asString());
+  EXPECT_EQ(0u, b.invoke(service, "StopService"));
+  EXPECT_EQ(0u, b.invoke(service, "StopService"));
+  EXPECT_EQ(0u, b.invoke(service, "StartService"));
+}
+
+int runSecondProcess() {
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv(SECOND_PROCESS, "1", 1);
+    execl("/proc/self/exe", "scheduler_broker_e2e", "--gtest_filter=SecondProcess.*", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(SchedulerEndToEnd, RestartLoadsTheStoreAndCatchesUpAMissedRunOnce) {
+  clearToolCalls();
+  setToolOutput("");
+  SchedulerBroker b;
+  ASSERT_TRUE(b.ready());
+  RequestResult services = b.broker().enumerateInstances(CallContext::unauthenticated(), SERVICE);
+  ASSERT_EQ(1u, services.instances.size());
+  const CimObjectPath service = services.instances[0].path();
+  const std::string id = b.create(jobArgs("missed while down", timeOfDayAhead(2), 0));
+  ASSERT_FALSE(id.empty());
+  // Stopped before its first check, the scheduler never runs the job here:
+  // this process is down as far as the job is concerned.
+  EXPECT_EQ(0u, b.invoke(service, "StopService"));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+
+  ASSERT_EQ(0, runSecondProcess());
+  const std::vector<std::vector<std::string>> calls = toolCalls(true);
+  ASSERT_EQ(1u, calls.size());
+  EXPECT_EQ("missed while down", calls[0][1]);
+}
+
+// The second process: a new broker and module over the store the first left.
+TEST(SecondProcess, CatchesUpOnceAndReschedules) {
+  if (std::getenv(SECOND_PROCESS) == nullptr) GTEST_SKIP() << "runs as the second process of the restart test";
+  SchedulerBroker b;
+  ASSERT_TRUE(b.ready());
+  std::vector<CimInstance> jobs = b.jobs();  // the first request makes the scheduler
+  ASSERT_EQ(1u, jobs.size());
+  ASSERT_TRUE(waitFor([] { return toolCalls(true).size() == 1; }, 10));
+  jobs = b.jobs();
+  const CimValue* start = jobs[0].get("ScheduledStartTime");
+  ASSERT_TRUE(start && !start->isNull());
+  // The next run is tomorrow's, so the next checks start nothing.
+  EXPECT_GT(start->asDateTime().microseconds(),
+            static_cast<int64_t>(time(nullptr) + 12 * 3600) * 1000000);
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  EXPECT_EQ(1u, toolCalls().size());
+}
+
+}  // namespace
