@@ -204,7 +204,10 @@ int SchedulerImpl::startScheduler() {
     return 1;
   }
   Auto_Mutex guard(jobThreadMutex);
-  if (threadValid.get() == 0) scheduleJob();
+  if (threadValid.get() == 0)
+    scheduleJob();
+  else
+    interrupted = false;  // a start after a stop the thread has not seen yet keeps it running
   return 0;
 }
 

@@ -55,8 +55,8 @@ class SchedulerImpl {
   int initialize();
   bool is_initialized();
 
-  // Starts the scheduling thread unless one runs (also while its stop is
-  // pending). 1 when not initialised, else 0.
+  // Starts the scheduling thread unless one runs; a stop the running thread
+  // has not seen yet is withdrawn. 1 when not initialised, else 0.
   int startScheduler();
   // Asks the scheduling thread to end at its next wake-up; does not wait.
   // 0 when a thread runs, -1 otherwise.

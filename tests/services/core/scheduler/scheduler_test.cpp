@@ -161,6 +161,14 @@ TEST_F(Scheduler, SchedulingThreadStartsOnceAndStopsAtItsNextWakeUp) {
 
   EXPECT_EQ(0, s->startScheduler());
   EXPECT_EQ(1u, SchedulerImpl::threadValid.get());
+
+  // A start before the thread saw the stop keeps it running.
+  EXPECT_EQ(0, s->stopScheduler());
+  EXPECT_EQ(0, s->startScheduler());
+  usleep(350 * 1000);  // three wake-ups
+  EXPECT_EQ(1u, SchedulerImpl::threadValid.get());
+  EXPECT_EQ(0, s->stopScheduler());
+  ASSERT_TRUE(waitFor([] { return SchedulerImpl::threadValid.get() == 0; }));
 }
 
 int failToStart(cimple::Thread&, void* (*)(void*), void*) { return 11; }
