@@ -3,19 +3,17 @@
 // in this order, the scheduler's static members and g_coreService.
 #include "SchedulerImpl.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cassert>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <ios>
 
+#include <zarn/AtomicFile.h>
 #include <zarn/InstallRoot.h>
 #include <zarn/Logging.h>
 #include <zarn/Util.h>
@@ -100,39 +98,6 @@ void clear_start_time(ZARN_ScheduledJob* job, bool& changed) {
     job->ScheduledStartTime.clear();
     changed = true;
   }
-}
-
-// Writes `text` to a new file at `path` the crash-safe way: a temporary file
-// beside it, flushed to disk, then renamed. Empty result on success, else why.
-std::string write_new_file(const std::string& path, const std::string& text) {
-  std::string temp = path + ".XXXXXX";
-  int fd = mkstemp(&temp[0]);
-  if (fd < 0) return std::strerror(errno);
-  const char* data = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t written = write(fd, data, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      std::string why = std::strerror(errno);
-      close(fd);
-      unlink(temp.c_str());
-      return why;
-    }
-    data += written;
-    left -= static_cast<size_t>(written);
-  }
-  if (fsync(fd) != 0 || close(fd) != 0) {
-    std::string why = std::strerror(errno);
-    unlink(temp.c_str());
-    return why;
-  }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    std::string why = std::strerror(errno);
-    unlink(temp.c_str());
-    return why;
-  }
-  return std::string();
 }
 
 }  // namespace
@@ -601,7 +566,8 @@ void SchedulerImpl::setAsideStore(const std::string& text, const std::string& pr
     const std::string base = home + "/provider/jobList-unreadable-" + stamp;
     path = base + ".json";
     for (int n = 1; access(path.c_str(), F_OK) == 0; ++n) path = base + "-" + std::to_string(n) + ".json";
-    why = write_new_file(path, text);
+    const ZARN::AtomicWriteResult written = ZARN::writeFileAtomically(path, text);
+    why = written.ok ? std::string() : written.error;
   }
   if (why.empty()) {
     ZARN_LOG(ZARN::ZARN_LOG_ERROR, "The stored job list could not be read completely ("
