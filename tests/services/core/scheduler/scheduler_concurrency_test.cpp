@@ -51,7 +51,7 @@ TEST_F(SchedulerConcurrency, ClientsAndRunsKeepTableAndStoreInStep) {
   const int clients = 4, rounds = 40;
   std::mutex bookMutex;
   std::set<std::string> kept, finite, deleted;
-  std::atomic<int> duplicates{0};
+  std::atomic<int> duplicates{0}, unsaved{0};
   std::vector<std::thread> threads;
   for (int c = 0; c < clients; ++c)
     threads.emplace_back([&, c] {
@@ -62,6 +62,8 @@ TEST_F(SchedulerConcurrency, ClientsAndRunsKeepTableAndStoreInStep) {
         const cimple::String id = SchedulerImpl::getDefaultScheduler()->getUniqueInstanceID();
         job->InstanceID.set(id);
         SchedulerImpl::getDefaultScheduler()->addJobToSchedule(job);
+        // Saves may be shared, but none returns before its change is stored.
+        if (!once && storedJobList().find("\"" + id.str() + "\"") == std::string::npos) ++unsaved;
         SchedulerImpl::getDefaultScheduler()->startScheduler();
         {
           std::lock_guard<std::mutex> lock(bookMutex);
@@ -73,6 +75,7 @@ TEST_F(SchedulerConcurrency, ClientsAndRunsKeepTableAndStoreInStep) {
           key->InstanceID.set(mine[mine.size() - 2]);
           SchedulerImpl::getDefaultScheduler()->removeJobFromSchedule(key);
           ZARN_ScheduledJob::destroy(key);
+          if (storedJobList().find("\"" + mine[mine.size() - 2] + "\"") != std::string::npos) ++unsaved;
           std::lock_guard<std::mutex> lock(bookMutex);
           deleted.insert(mine[mine.size() - 2]);
         }
@@ -96,6 +99,7 @@ TEST_F(SchedulerConcurrency, ClientsAndRunsKeepTableAndStoreInStep) {
   ASSERT_TRUE(waitFor([] { return SchedulerImpl::threadValid.get() == 0; }));
 
   EXPECT_EQ(0, duplicates.load());
+  EXPECT_EQ(0, unsaved.load());
   EXPECT_GT(toolCalls(true).size(), 0u);
   const std::vector<std::string> ids = tableIds();
   const std::multiset<std::string> present(ids.begin(), ids.end());
