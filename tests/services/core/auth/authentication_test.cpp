@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -33,9 +32,15 @@ namespace {
 
 const std::string kUuid = "0f8c2a44-1b7e-4c3d-9a6f-5e2d1c0b9a87";
 
+// The lower-case text form that uuid_unparse writes: 8-4-4-4-12 hex digits.
 bool isCanonicalUuid(const std::string& text) {
-  static const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
-  return std::regex_match(text, form);
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
 }
 
 // Set in the child processes that try one time-out each (see below).
