@@ -144,12 +144,12 @@ TEST_F(JobRun, StoreTextFollowsEveryChangeOfARun) {
 }
 
 TEST_F(JobRun, MissingToolAndHugeOutputCountLikeAnyRun) {
-  add("p", "m", 2);
+  add("p", "m", 3);
   removeTool();
   check();
   ASSERT_TRUE(settled());
   ZARN_ScheduledJob* job = only();
-  EXPECT_EQ(1u, job->JobRunTimes.value);
+  EXPECT_EQ(2u, job->JobRunTimes.value);
   EXPECT_TRUE(job->JobStatus.is_null());
   ZARN_ScheduledJob::destroy(job);
 
@@ -159,8 +159,13 @@ TEST_F(JobRun, MissingToolAndHugeOutputCountLikeAnyRun) {
   setToolOutput(big);
   advanceClock(24 * 3600);
   scheduler()->checkScheduledTimes();
-  ASSERT_TRUE(waitFor([] { return tableIds().empty(); }));
-  EXPECT_TRUE(storedIds().empty());
+  ASSERT_TRUE(settled());
+  job = only();
+  EXPECT_EQ(1u, job->JobRunTimes.value);
+  EXPECT_TRUE(job->JobStatus.value.str() == big);
+  ZARN_ScheduledJob::destroy(job);
+  scheduler()->saveSettings();
+  EXPECT_GT(storedJobList().size(), big.size());
 }
 
 TEST_F(JobRun, RunningJobIsNotStartedTwiceAndJobsWithoutTimeNever) {
