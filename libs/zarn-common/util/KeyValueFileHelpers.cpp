@@ -39,12 +39,21 @@ bool set_keyvalue_file(const std::string& path, const std::string& key, const st
   }
   StringFile file;
   file.load(path);  // unreadable: the file is made anew with the one line
+  // Already so (the last line of the key, which a read returns, holds the
+  // value): the file stays untouched. An earlier line with the value is not
+  // enough, since a later one would still win.
+  std::string lineKey, lineValue;
+  const std::string* effective = nullptr;
+  for (const std::string& line : file.lines()) {
+    if (grammar().parseKeyLine(line, lineKey, lineValue) && lineKey == key) effective = &line;
+  }
+  if (effective != nullptr && grammar().parseKeyLine(*effective, lineKey, lineValue) && lineValue == value) {
+    return true;
+  }
   StringFile output;
   bool written = false;
-  std::string lineKey, lineValue;
   for (const std::string& line : file.lines()) {
     if (grammar().parseKeyLine(line, lineKey, lineValue) && lineKey == key) {
-      if (lineValue == value) return true;  // already so: the file stays untouched
       if (!written) {
         output.lines().push_back(grammar().makeLine(key, value));
         written = true;

@@ -21,7 +21,8 @@ bool get_keyvalue_file(const std::string& path, const std::string& key, std::str
 // Sets `key` to `value` in the "key=value" file `path`: the first line of the
 // key takes the new value in its place, later lines of it are dropped, and an
 // absent key is appended; a file that cannot be read is created with the one
-// line. Nothing is written when a line already holds exactly that value.
+// line. Nothing is written when the key already reads as that value (its
+// last line, the one a read returns, holds it).
 // False, with an ERROR, when the file cannot be written, or when the entry
 // would not read back as one line (see KeyValueFile::isWritable).
 bool set_keyvalue_file(const std::string& path, const std::string& key, const std::string& value);
