@@ -8,14 +8,14 @@
 // whose CMPI context carries the principal. Both loops remove the file they
 // made, so the number of live sessions stays as given.
 //
-// The binary runs itself again with ZARN_ROOT set to a private installation
-// root, so the sessions never go to the real installation.
+// The binary runs under a private installation root
+// (tests/support/PrivateRoot.h), so the sessions never go to the real
+// installation.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
 
@@ -31,39 +31,20 @@
 
 #include "ZARN_Authentication_Provider.h"
 
+// The session directory's parents exist in the private root
+// (tests/support/PrivateRoot.h), as in an installed tree.
+extern "C" void zarn_prepare_private_root(const char* base) {
+  const std::string root = base;
+  for (const char* dir : {"/var", "/var/lib", "/var/lib/zarn", "/var/lib/zarn/core"}) {
+    mkdir((root + dir).c_str(), 0755);
+  }
+}
+
 namespace {
 
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
   std::remove(path);
   return 0;
-}
-
-// Before the module's globals are made: give the process a private root.
-__attribute__((constructor(101))) void privateRoot() {
-  if (std::getenv("ZARN_ROOT") != nullptr) return;
-  char base[] = "/tmp/zarn-bench-auth-XXXXXX";
-  if (mkdtemp(base) == nullptr) _exit(2);
-  const std::string root = base;
-  for (const char* dir : {"/var", "/var/lib", "/var/lib/zarn", "/var/lib/zarn/core"}) {
-    mkdir((root + dir).c_str(), 0755);
-  }
-  setenv("ZARN_ROOT", root.c_str(), 1);
-  const pid_t child = fork();
-  if (child == 0) {
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    std::vector<std::string> args;
-    for (std::string arg; std::getline(cmdline, arg, '\0');) args.push_back(arg);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-    execv("/proc/self/exe", argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-  }
-  nftw(root.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
-  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
 std::string sessionDir() { return ZARN::installPath("var/lib/zarn/core/session/"); }

@@ -1,7 +1,7 @@
 // Benchmarks of the job scheduler, each beside its floor.
 //
-// The binary runs itself again with ZARN_ROOT set to a private installation
-// root holding the core service, so the store goes there and never to the
+// The binary runs under a private installation root holding the core service
+// (tests/support/PrivateRoot.h), so the store goes there and never to the
 // real installation. Floors:
 //  - calculation: `systemd-analyze calendar --iterations=N` for the same rule,
 //    per iteration, with its start-up cost taken out (N large minus N = 1);
@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -47,11 +46,11 @@ void writeAll(const std::string& path, const std::string& text) {
   out << text;
 }
 
-// Before the module's globals are made: give the process a private root.
-__attribute__((constructor(101))) void privateRoot() {
-  if (std::getenv("ZARN_ROOT") != nullptr) return;
-  char base[] = "/tmp/zarn-bench-XXXXXX";
-  if (mkdtemp(base) == nullptr) _exit(2);
+}  // namespace
+
+// The private root (see tests/support/PrivateRoot.h) gets the core service's
+// description files, so the store really goes through the configuration layer.
+extern "C" void zarn_prepare_private_root(const char* base) {
   const std::string root = base;
   for (const char* dir : {"/var", "/var/lib", "/var/lib/zarn", "/var/lib/zarn/core", "/var/lib/zarn/core/provider",
                           "/etc", "/etc/zarn"})
@@ -62,24 +61,9 @@ __attribute__((constructor(101))) void privateRoot() {
   writeAll(root + "/etc/zarn/zarn.xml",
            "<ZARN-service><properties><property name=\"log_level\" value=\"warn\"/>"
            "<property name=\"log_file\" value=\"stderr\"/></properties></ZARN-service>\n");
-  setenv("ZARN_ROOT", root.c_str(), 1);
-  const pid_t child = fork();
-  if (child == 0) {
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    std::vector<std::string> args;
-    for (std::string arg; std::getline(cmdline, arg, '\0');) args.push_back(arg);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-    execv("/proc/self/exe", argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-  }
-  std::system(("rm -rf '" + root + "'").c_str());
-  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
+
+namespace {
 
 ZARN_ScheduledJob* makeJob(int rule) {
   ZARN_ScheduledJob* job = ZARN_ScheduledJob::create(false);
