@@ -1,0 +1,76 @@
+// The CIM operations the host serves, from a parsed request to the CIM-XML
+// response: the instance operations and extrinsic methods go to the
+// providers through the broker, the class operations are answered from the
+// class repository.
+//
+//   EnumerateInstances, EnumerateInstanceNames   every provider of the class
+//                                                and of its subclasses
+//   GetInstance, CreateInstance, ModifyInstance,
+//   DeleteInstance                               the provider of the class
+//   EnumerateClassNames, EnumerateClasses,
+//   GetClass                                     the repository
+//   METHODCALL on a class or instance path       the provider of the class
+//
+// Every other intrinsic operation answers CIM_ERR_NOT_SUPPORTED. Values in
+// requests are converted to the types the classes declare; a value that does
+// not fit, a parameter the operation or method does not have, and a
+// property or key the class does not declare answer
+// CIM_ERR_INVALID_PARAMETER.
+#ifndef ZARN_CIMXML_CIMOPERATIONS_H
+#define ZARN_CIMXML_CIMOPERATIONS_H
+
+#include <string>
+#include <vector>
+
+#include "zarn/cimxml/ClassRepository.h"
+#include "zarn/cimxml/CimRequest.h"
+#include "zarn/host/Broker.h"
+#include "zarn/host/CallContext.h"
+#include "zarn/host/ProviderRegistration.h"
+
+namespace ZARN {
+namespace CimXml {
+
+// How a request ended, for the host's log.
+struct OperationOutcome {
+  int cimStatus = 0;
+  std::string description;
+};
+
+class CimOperations {
+ public:
+  // The broker must have the registrations' providers registered already;
+  // the registrations also say which namespaces are served.
+  CimOperations(Host::Broker& broker, const ClassRepository& classes,
+                std::vector<Host::ProviderRegistration> registrations);
+
+  // The whole response document: a MESSAGE with the request's ID holding the
+  // IMETHODRESPONSE or METHODRESPONSE, with a result or an ERROR.
+  std::string respond(const CimRequest& request, const Host::CallContext& caller,
+                      OperationOutcome* outcome = nullptr) const;
+
+  // A response document holding only an ERROR, for a request that could
+  // not be answered otherwise (the host ran out of memory, say).
+  static std::string errorResponse(const CimRequest& request, int code, const std::string& description);
+
+  bool servesNamespace(const std::string& nameSpace) const;
+
+ // The registration serving the class in the namespace with an instance
+  // (or method) provider, or null.
+  const Host::ProviderRegistration* providerFor(const std::string& className,
+                                                const std::string& nameSpace, bool method) const;
+
+  Host::Broker& broker() const { return m_broker; }
+  const ClassRepository& classes() const { return m_classes; }
+
+ private:
+
+  Host::Broker& m_broker;
+  const ClassRepository& m_classes;
+  std::vector<Host::ProviderRegistration> m_registrations;
+};
+
+}  // namespace CimXml
+}  // namespace ZARN
+
+#endif  // ZARN_CIMXML_CIMOPERATIONS_H

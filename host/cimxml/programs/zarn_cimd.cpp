@@ -1,0 +1,182 @@
+// zarn-cimd: serves CMPI provider modules to CIM clients over CIM-XML.
+//
+//   zarn-cimd [--config FILE] [--set NAME=VALUE]...
+//
+// It reads the settings (see CimdSettings.h), the class descriptions from
+// the schema's MOF files and the providers from the sfcb registration file,
+// loads the modules through the in-house broker and answers CIM operation
+// requests on http://ADDRESS:PORT/cimom until it gets SIGINT or SIGTERM.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zarn/cimxml/CimServer.h"
+#include "zarn/cimxml/CimdSettings.h"
+#include "zarn/cimxml/ClassRepository.h"
+#include "zarn/cimxml/HostRoot.h"
+#include "zarn/cimxml/PamAuthenticator.h"
+#include "zarn/cimxml/PasswordFileAuthenticator.h"
+#include "zarn/cimxml/RegistrationFile.h"
+#include "zarn/host/Broker.h"
+
+using namespace ZARN::CimXml;
+
+namespace {
+
+const char kUsage[] =
+    "usage: zarn-cimd [--config FILE] [--set NAME=VALUE]...\n"
+    "Serves the provider modules of the registration file over CIM-XML.\n"
+    "  --config FILE     settings file (default: ROOT/etc/zarn/zarn-cimd.xml if it exists)\n"
+    "  --set NAME=VALUE  one setting, after the settings file (e.g. --set port=15988)\n"
+    "ROOT is $ZARN_ROOT, or the tree this program is installed in.\n";
+
+int g_stopPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+  const char byte = 1;
+  ssize_t ignored = write(g_stopPipe[1], &byte, 1);
+  (void)ignored;
+}
+
+bool isLoopback(const std::string& address) {
+  return address == "localhost" || address.compare(0, 4, "127.") == 0 || address == "::1";
+}
+
+int fail(const std::string& message) {
+  std::cerr << "zarn-cimd: " << message << "\n";
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string configFile;
+  std::vector<std::pair<std::string, std::string>> overrides;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if ((arg == "--config" || arg == "--set") && i + 1 < argc) {
+      const std::string value = argv[++i];
+      if (arg == "--config") {
+        configFile = value;
+        continue;
+      }
+      const std::string::size_type eq = value.find('=');
+      if (eq == std::string::npos || eq == 0) return fail("--set needs NAME=VALUE\n" + std::string(kUsage));
+      overrides.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+      continue;
+    }
+    std::cerr << kUsage;
+    return 2;
+  }
+
+  const std::string root = hostRoot();
+  if (root.empty()) return fail("cannot tell the installation root; set ZARN_ROOT");
+  // The module reads ZARN_ROOT when it loads; give it this root.
+  const char* env = std::getenv("ZARN_ROOT");
+  if (env == nullptr || *env == '\0') setenv("ZARN_ROOT", root.c_str(), 1);
+
+  CimdSettings settings = defaultSettings(root);
+  std::string error;
+  if (configFile.empty()) {
+    struct stat st;
+    const std::string defaultFile = root + "/" + kSettingsFile;
+    if (stat(defaultFile.c_str(), &st) == 0) configFile = defaultFile;
+  }
+  if (!configFile.empty() && !loadSettingsFile(configFile, &settings, &error)) return fail(error);
+  for (const auto& o : overrides) {
+    if (!applySetting(&settings, o.first, o.second, &error)) return fail(error);
+  }
+  HostLog log(settings.logLevel);
+
+  ClassRepository classes;
+  if (!classes.addMofFiles(settings.classFiles, &error)) return fail(error);
+  std::vector<ZARN::Host::ProviderRegistration> registrations;
+  if (!readRegistrationFile(settings.registrationFile, &registrations, &error)) return fail(error);
+  for (const ZARN::Host::ProviderRegistration& r : registrations) {
+    if (classes.find(r.className) == nullptr)
+      return fail(settings.registrationFile + ": class " + r.className + " is in none of the class files");
+  }
+
+  std::unique_ptr<Authenticator> authenticator;
+  if (settings.authentication == AuthMode::PasswordFile) {
+    std::unique_ptr<PasswordFileAuthenticator> file(new PasswordFileAuthenticator(settings.passwordFile));
+    if (!file->load(&error)) return fail(error);
+    authenticator = std::move(file);
+  } else if (settings.authentication == AuthMode::Pam) {
+    authenticator.reset(new PamAuthenticator(settings.pamService, settings.pamConfigDirectory));
+  } else if (!isLoopback(settings.address)) {
+    log.write(LogLevel::Warn, "authentication is off and " + settings.address +
+                                  " is not a loopback address: anyone who reaches it may call the providers");
+  }
+
+  ServerOptions options;
+  options.address = settings.address;
+  options.port = settings.port;
+  options.threads = settings.threads;
+  options.maxRequestSize = settings.maxRequestSize;
+  options.keepAliveRequests = settings.keepAliveRequests;
+  options.keepAliveTimeout = settings.keepAliveTimeout;
+  options.requestTimeout = settings.requestTimeout;
+  options.realm = settings.realm;
+
+  // Children the module starts (its job runs) must not inherit a pipe
+  // end, hence O_CLOEXEC.
+  if (pipe2(g_stopPipe, O_CLOEXEC) != 0) return fail(std::string("pipe: ") + std::strerror(errno));
+  struct sigaction sa {};
+  sa.sa_handler = onStopSignal;
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  ZARN::Host::Broker broker({settings.moduleDirectory});
+  broker.setLogHandler([&log](int severity, const std::string& id, const std::string& text) {
+    log.write(severity >= 3 ? LogLevel::Error : severity == 2 ? LogLevel::Warn : LogLevel::Info,
+              "provider " + id + ": " + HostLog::printable(text));
+  });
+  CimOperations operations(broker, classes, registrations);
+  CimServer server(options, operations, authenticator.get(), log);
+  // Listen first: a port in use ends the host before any module starts work.
+  if (!server.bind(&error)) return fail(error);
+  for (const ZARN::Host::ProviderRegistration& r : registrations) {
+    const ZARN::Host::CimStatus st = broker.registerProvider(r);
+    if (!st.ok()) return fail("provider " + r.providerName + " for " + r.className + ": " + st.message);
+    log.write(LogLevel::Debug, "registered " + r.providerName + " for " + r.className);
+  }
+
+  std::thread stopper([&server] {
+    char byte;
+    while (read(g_stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    server.stop();
+  });
+  std::cout << "zarn-cimd: serving http://" << settings.address << ":" << server.port()
+            << "/cimom (root " << root << ", authentication " << authModeName(settings.authentication)
+            << ")" << std::endl;
+  const bool served = server.run();
+  onStopSignal(0);  // ends the stopper when serving ended by itself
+  stopper.join();
+  log.write(LogLevel::Info, "stopping");
+  broker.shutdown();
+  std::cout.flush();
+  std::fflush(nullptr);
+  // A module's own threads (the scheduler's) may still run its code; the
+  // process ends here without running static destructors under them.
+  _exit(served ? 0 : 1);
+}
