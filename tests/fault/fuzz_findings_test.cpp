@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/TempDir.h"
+#include "zarn/Config.h"
 #include "zarn/Util.h"
 
 namespace {
@@ -24,6 +25,51 @@ TEST(FuzzFindings, SetKeyValueFileWritesWhenALaterLineOfTheKeyWouldWin) {
   ASSERT_TRUE(ZARN::Util::get_keyvalue_file(path, "k", value));
   EXPECT_EQ("1", value);
   EXPECT_EQ("k=1\n# note\n", readFile(path));
+}
+
+// A file that declares itself XML 1.0 (and so UTF-8) was read a character
+// at a time, each lead byte taking its length from the byte alone. A value
+// with a lead byte lacking its continuation bytes then swallowed what came
+// after it: an escaped character came back as its entity text, and at the
+// end of a value the closing quote went, so the saved file no longer loaded
+// and the next start set it aside with every entry in it.
+TEST(FuzzFindings, ValuesWithBrokenUtf8SequencesSurviveASaveInADeclaredFile) {
+  const struct {
+    const char* name;
+    std::string value;
+  } cases[] = {
+      {"lead byte before an escape", "a\xE6<b\xC3&c\xF0'd"},
+      {"lead byte at the end", "tail\xE6"},
+      {"lead byte at the end, double quote inside", "{\"k\":\"\xDC"},
+      {"continuation bytes alone", "\x80\xBF\xC0\xC1\xF5\xFF>"},
+      {"whole sequences", "caf\xC3\xA9 \xE2\x82\xAC <&>"},
+  };
+  for (const char* declaration : {"<?xml version=\"1.0\" ?>\n", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n",
+                                  "\xEF\xBB\xBF", ""}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " after " + declaration);
+      zarn_test::TempDir dir;
+      const std::string path = dir.file("provider-runtime.xml");
+      ASSERT_TRUE(writeFile(path, std::string(declaration) +
+                                      "<service><properties><property name=\"other\" value=\"kept\"/>"
+                                      "</properties></service>\n"));
+      {
+        ZARN::Config config;
+        ASSERT_TRUE(config.addFile(path, true));
+        ASSERT_TRUE(config.set("jobList", c.value));
+      }
+      ZARN::Config reread;
+      if (!reread.addFile(path, true)) {
+        ADD_FAILURE() << "the saved file no longer loads:\n" << readFile(path);
+        continue;
+      }
+      std::string value;
+      EXPECT_TRUE(reread.get("jobList", value));
+      EXPECT_EQ(c.value, value);
+      EXPECT_TRUE(reread.get("other", value));
+      EXPECT_EQ("kept", value);
+    }
+  }
 }
 
 }  // namespace
