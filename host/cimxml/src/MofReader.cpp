@@ -76,7 +76,7 @@ class Lexer {
         ++m_pos;
       } else if (c == ' ' || c == '\t' || c == '\r') {
         ++m_pos;
-      } else if (m_text.compare(m_pos, 2, "//") == 0 || (c == '#' && atLineStart())) {
+      } else if (m_text.compare(m_pos, 2, "//") == 0 || c == '#') {  // '#pragma ...' to the line's end
         while (m_pos < m_text.size() && m_text[m_pos] != '\n') ++m_pos;
       } else if (m_text.compare(m_pos, 2, "/*") == 0) {
         const std::string::size_type end = m_text.find("*/", m_pos + 2);
@@ -89,14 +89,6 @@ class Lexer {
       } else {
         break;
       }
-    }
-    return true;
-  }
-
-  bool atLineStart() const {
-    for (std::string::size_type i = m_pos; i-- > 0;) {
-      if (m_text[i] == '\n') return true;
-      if (m_text[i] != ' ' && m_text[i] != '\t') return false;
     }
     return true;
   }

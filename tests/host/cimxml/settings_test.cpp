@@ -1,0 +1,74 @@
+// The host's settings: defaults below the root, the settings file, and the
+// values refused with the setting named.
+#include <gtest/gtest.h>
+
+#include "support/TempDir.h"
+#include "zarn/cimxml/CimdSettings.h"
+
+using namespace ZARN::CimXml;
+
+TEST(Settings, DefaultsLieBelowTheRoot) {
+  const CimdSettings s = defaultSettings("/r");
+  EXPECT_EQ(s.address, "127.0.0.1");
+  EXPECT_EQ(s.port, 5988);
+  EXPECT_EQ(s.authentication, AuthMode::PasswordFile);
+  EXPECT_EQ(s.passwordFile, "/r/etc/zarn/zarn-cimd.passwd");
+  EXPECT_EQ(s.registrationFile.compare(0, 3, "/r/"), 0);
+  EXPECT_EQ(s.moduleDirectory.substr(s.moduleDirectory.size() - 5), "/cmpi");
+  ASSERT_EQ(s.classFiles.size(), 2u);
+}
+
+TEST(Settings, FileThenCommandLine) {
+  zarn_test::TempDir dir;
+  const std::string file = dir.file("zarn-cimd.xml");
+  ASSERT_TRUE(zarn_test::writeFile(file,
+                                   "<zarn-cimd><properties>"
+                                   "<property name=\"port\" value=\"15988\"/>"
+                                   "<property name=\"authentication\" value=\"pam\"/>"
+                                   "<property name=\"password_file\" value=\"/abs/users\"/>"
+                                   "<property name=\"class_files\" value=\"a.mof, b.mof\"/>"
+                                   "</properties></zarn-cimd>"));
+  CimdSettings s = defaultSettings("/r");
+  std::string error;
+  ASSERT_TRUE(loadSettingsFile(file, &s, &error)) << error;
+  EXPECT_EQ(s.port, 15988);
+  EXPECT_EQ(s.authentication, AuthMode::Pam);
+  EXPECT_EQ(s.passwordFile, "/abs/users");
+  EXPECT_EQ(s.classFiles, (std::vector<std::string>{"/r/a.mof", "/r/b.mof"}));
+  ASSERT_TRUE(applySetting(&s, "port", "0", &error)) << error;
+  EXPECT_EQ(s.port, 0);
+}
+
+TEST(Settings, Refusals) {
+  const struct {
+    const char* name;
+    const char* value;
+    const char* error;
+  } cases[] = {
+      {"port", "65536", "setting port: '65536' is not a whole number from 0 to 65535"},
+      {"port", "80x", "setting port: '80x' is not a whole number from 0 to 65535"},
+      {"threads", "0", "setting threads: '0' is not a whole number from 1 to 256"},
+      {"max_request_size", "10", "setting max_request_size: '10' is not a whole number from 1024 to 1073741824"},
+      {"authentication", "basic", "setting authentication: 'basic' is not password_file, pam or none"},
+      {"log_level", "loud", "setting log_level: 'loud' is not off, error, warn, info or debug"},
+      {"pam_service", "../x", "setting pam_service: '../x' is not a service name"},
+      {"realm", "a\"b", "setting realm may not hold quotes or backslashes"},
+      {"colour", "blue", "unknown setting 'colour'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CimdSettings s = defaultSettings("/r");
+    std::string error;
+    EXPECT_FALSE(applySetting(&s, c.name, c.value, &error));
+    EXPECT_EQ(error, c.error);
+  }
+  zarn_test::TempDir dir;
+  CimdSettings s = defaultSettings("/r");
+  std::string error;
+  ASSERT_TRUE(zarn_test::writeFile(dir.file("bad.xml"), "<zarn-cimd><properties><property name=\"port\"/>"));
+  EXPECT_FALSE(loadSettingsFile(dir.file("bad.xml"), &s, &error));
+  ASSERT_TRUE(zarn_test::writeFile(dir.file("typo.xml"),
+                                   "<x><properties><property name=\"prot\" value=\"1\"/></properties></x>"));
+  EXPECT_FALSE(loadSettingsFile(dir.file("typo.xml"), &s, &error));
+  EXPECT_NE(error.find("unknown setting 'prot'"), std::string::npos) << error;
+}
