@@ -13,6 +13,16 @@ void layOutRoot(const std::string& root, const std::vector<std::pair<std::string
   const std::string core = root + "/var/lib/zarn/core";
   zarn_test::writeFile(core + "/service.xml", zarn_test::readFile(data + "/core/service.xml"));
   zarn_test::writeFile(core + "/provider/provider.xml", zarn_test::readFile(data + "/core/provider/provider.xml"));
+  writeStackSettings(root, toolSettings);
+  zarn_test::writeFile(root + "/var/log/zarn/.keep", "");
+  const std::string tool = root + "/share/zarn/zarn_invoke_method";
+  zarn_test::writeFile(tool, "");
+  unlink(tool.c_str());
+  symlink(ZARN_INVOKE_TOOL, tool.c_str());
+}
+
+void writeStackSettings(const std::string& root,
+                        const std::vector<std::pair<std::string, std::string>>& toolSettings) {
   std::string settings =
       "<ZARN-service><properties>"
       "<property name=\"log_level\" value=\"warn\"/>"
@@ -20,11 +30,6 @@ void layOutRoot(const std::string& root, const std::vector<std::pair<std::string
   for (const auto& s : toolSettings) settings += "<property name=\"" + s.first + "\" value=\"" + s.second + "\"/>";
   settings += "</properties></ZARN-service>\n";
   zarn_test::writeFile(root + "/etc/zarn/zarn.xml", settings);
-  zarn_test::writeFile(root + "/var/log/zarn/.keep", "");
-  const std::string tool = root + "/share/zarn/zarn_invoke_method";
-  zarn_test::writeFile(tool, "");
-  unlink(tool.c_str());
-  symlink(ZARN_INVOKE_TOOL, tool.c_str());
 }
 
 std::vector<std::string> hostArguments() {

@@ -14,6 +14,10 @@ namespace cimd_test {
 void layOutRoot(const std::string& root,
                 const std::vector<std::pair<std::string, std::string>>& toolSettings = {});
 
+// Writes etc/zarn/zarn.xml: the logging settings and `toolSettings`.
+void writeStackSettings(const std::string& root,
+                        const std::vector<std::pair<std::string, std::string>>& toolSettings);
+
 // The arguments that point zarn-cimd at the build tree's module and the
 // source tree's schema files, on any free port.
 std::vector<std::string> hostArguments();

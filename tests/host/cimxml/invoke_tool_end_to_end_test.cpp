@@ -1,0 +1,165 @@
+// Scheduled jobs run through the method-invocation tool against zarn-cimd:
+// the module, inside the host, runs zarn_invoke_method at each job's time,
+// the tool calls back into the host as the user of its settings, and what
+// it prints becomes the job's JobStatus. A job due a few seconds ahead runs
+// within one period of the scheduling thread (5 seconds).
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <tinyxml.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+
+#include "CimPost.h"
+#include "CimdProcess.h"
+#include "HostRootLayout.h"
+#include "support/TempDir.h"
+
+using namespace cimd_test;
+
+namespace {
+
+const char kUser[] = "scheduler";
+const char kPassword[] = "run-the-jobs";
+const char kAuthorization[] = "Basic c2NoZWR1bGVyOnJ1bi10aGUtam9icw==";  // scheduler:run-the-jobs
+const char kServicePath[] =
+    "root/cimv2:ZARN_SchedulerService.SystemCreationClassName=\"ZARN_SchedulerService\",SystemName=\"ZARN\","
+    "CreationClassName=\"ZARN_SchedulerService\",Name=\"Scheduler Service\"";
+
+// The local time of day `ahead` seconds from now as the interval Create
+// takes; waits past midnight rather than wrap into tomorrow.
+std::string timeOfDayAhead(int ahead) {
+  for (;;) {
+    const time_t now = time(nullptr), then = now + ahead;
+    struct tm a {}, b {};
+    localtime_r(&now, &a);
+    localtime_r(&then, &b);
+    if (a.tm_mday == b.tm_mday) {
+      char text[32];
+      std::snprintf(text, sizeof text, "00000000%02d%02d%02d.000000:000", b.tm_hour, b.tm_min, b.tm_sec);
+      return text;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+}
+
+// A port nothing listens on (taken from the system and given back).
+int closedPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+class ScheduledRuns : public ::testing::Test {
+ protected:
+  // A host with the tool's user in its password file; the tool is pointed
+  // at `toolPort` (the host's own port when 0).
+  void start(const std::string& name, int toolPort = 0) {
+    root = std::string(std::getenv("ZARN_ROOT")) + "/" + name;
+    layOutRoot(root);
+    ASSERT_TRUE(addUser(root + "/users", kUser, kPassword));
+    const std::string passwordFile = root + "/etc/zarn/tool-password";
+    ASSERT_TRUE(zarn_test::writeFile(passwordFile, std::string(kPassword) + "\n"));
+    ASSERT_EQ(chmod(passwordFile.c_str(), 0600), 0);
+    host.reset(new CimdProcess(root, {{"password_file", root + "/users"}}));
+    ASSERT_TRUE(host->running()) << host->log();
+    // The tool reads its settings at every run, so they may follow the port.
+    writeStackSettings(root, {{"cim_url", "http://127.0.0.1:" + std::to_string(toolPort ? toolPort : host->port())},
+                              {"cim_user", kUser},
+                              {"cim_password_file", passwordFile},
+                              {"cim_connect_timeout", "5"}});
+  }
+
+  HttpAnswer post(const std::string& method, const std::string& object, const std::string& body) {
+    std::map<std::string, std::string> headers = cimHeaders(method, object);
+    headers["Authorization"] = kAuthorization;
+    return httpPost(host->port(), headers, body);
+  }
+
+  // Creates a job that runs `method` on `objectPath` twice, first in a few
+  // seconds; its InstanceID.
+  std::string schedule(const std::string& objectPath, const std::string& method) {
+    auto value = [](const char* name, const std::string& v) {
+      return std::string("<PARAMVALUE NAME=\"") + name + "\"><VALUE>" + v + "</VALUE></PARAMVALUE>";
+    };
+    std::string escaped;
+    for (char c : objectPath) escaped += c == '"' ? std::string("&quot;") : std::string(1, c);
+    HttpAnswer a = post("Create", "root/cimv2:ZARN_ScheduledJob",
+                        extrinsicCall("Create", localClassPath("ZARN_ScheduledJob"),
+                                      value("ObjectPath", escaped) + value("MethodName", method) +
+                                          value("JobRunTimes", "2") + value("RunStartInterval", timeOfDayAhead(3))));
+    const std::string::size_type at = a.body.find("<PARAMVALUE NAME=\"InstanceID\" PARAMTYPE=\"string\"><VALUE>");
+    EXPECT_NE(at, std::string::npos) << a.body;
+    if (at == std::string::npos) return std::string();
+    const std::string::size_type from = a.body.find("<VALUE>", at) + 7;
+    return a.body.substr(from, a.body.find('<', from) - from);
+  }
+
+  // The JobStatus of the job once it has one (polled with a deadline).
+  std::string statusOnceRun(const std::string& id) {
+    const std::string list = intrinsicCall(
+        "EnumerateInstances", "<IPARAMVALUE NAME=\"ClassName\"><CLASSNAME NAME=\"ZARN_ScheduledJob\"/></IPARAMVALUE>");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
+    while (std::chrono::steady_clock::now() < deadline) {
+      TiXmlDocument doc;
+      doc.Parse(post("EnumerateInstances", "root/cimv2", list).body.c_str());
+      TiXmlElement* rv = TiXmlHandle(&doc).FirstChild("CIM").FirstChild("MESSAGE").FirstChild("SIMPLERSP")
+                             .FirstChild("IMETHODRESPONSE").FirstChild("IRETURNVALUE").ToElement();
+      for (TiXmlElement* n = rv ? rv->FirstChildElement() : nullptr; n; n = n->NextSiblingElement()) {
+        std::string thisId, status;
+        bool hasStatus = false;
+        for (TiXmlElement* p = n->FirstChildElement("INSTANCE")->FirstChildElement(); p; p = p->NextSiblingElement()) {
+          const TiXmlElement* v = p->FirstChildElement("VALUE");
+          const std::string name = p->Attribute("NAME");
+          if (name == "InstanceID" && v && v->GetText()) thisId = v->GetText();
+          if (name == "JobStatus" && v) {
+            hasStatus = true;
+            status = v->GetText() ? v->GetText() : "";
+          }
+        }
+        if (thisId == id && hasStatus) return status;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    ADD_FAILURE() << "job " << id << " did not run; host log:\n" << host->log();
+    return std::string();
+  }
+
+  std::string root;
+  std::unique_ptr<CimdProcess> host;
+};
+
+TEST_F(ScheduledRuns, AMethodOfTheServiceAndOneThatDoesNotExist) {
+  start("runs");
+  const std::string started = schedule(kServicePath, "StartService");
+  const std::string missing = schedule(kServicePath, "NoSuchMethod");
+  ASSERT_FALSE(started.empty());
+  ASSERT_FALSE(missing.empty());
+  EXPECT_EQ(statusOnceRun(started), "ReturnValue=0");
+  const std::string refused = statusOnceRun(missing);
+  EXPECT_EQ(refused.compare(0, 26, "CIM_ERR_METHOD_NOT_FOUND: "), 0) << refused;
+  // The tool came in as the user of its settings.
+  EXPECT_NE(host->log().find(std::string(" ") + kUser + " StartService root/cimv2: ok"), std::string::npos) << host->log();
+}
+
+TEST_F(ScheduledRuns, AHostThatIsDown) {
+  start("down", closedPort());
+  const std::string id = schedule(kServicePath, "StartService");
+  ASSERT_FALSE(id.empty());
+  const std::string status = statusOnceRun(id);
+  EXPECT_EQ(status.compare(0, 18, "CONNECTION_ERROR: "), 0) << status;
+}
+
+}  // namespace
