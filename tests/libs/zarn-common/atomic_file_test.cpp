@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
 #include <string>
 
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 #include "zarn/AtomicFile.h"
 
 namespace {
 
+using zarn_test::FileSizeLimit;
 using zarn_test::readFile;
 using zarn_test::TempDir;
 using zarn_test::writeFile;
@@ -34,27 +34,6 @@ mode_t modeOf(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
-
-// Makes writes beyond `bytes` fail with EFBIG (instead of killing the
-// process) while the object lives: a full disk, as far as a writer can tell.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &m_old);
-    m_oldHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = m_old;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_old);
-    signal(SIGXFSZ, m_oldHandler);
-  }
-
- private:
-  struct rlimit m_old;
-  sighandler_t m_oldHandler;
-};
 
 TEST(AtomicFile, CreatesANewFileWithTheUsualModeAndReportsItsStatus) {
   TempDir dir;

@@ -3,60 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <map>
 #include <string>
 
+#include "support/FileSizeLimit.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "zarn/Logging.h"
 #include "zarn/configfile.h"
 
 namespace {
 
+using zarn_test::FileSizeLimit;
+using zarn_test::LogCapture;
 using zarn_test::readFile;
 using zarn_test::TempDir;
 using zarn_test::writeFile;
-
-// Sends the log to a file of its own, everything included, while it lives.
-class LogCapture {
- public:
-  LogCapture() : m_path(m_dir.file("log")) {
-    ZARN::zarn_log_set_filename(m_path);
-    ZARN::zarn_log_set_level(ZARN::ZARN_LOG_DEBUG);
-  }
-  ~LogCapture() {
-    ZARN::zarn_log_set_filename("");
-    ZARN::zarn_log_set_level(ZARN::ZARN_LOG_WARN);
-  }
-  std::string text() const { return readFile(m_path); }
-  bool has(const std::string& part) const { return text().find(part) != std::string::npos; }
-
- private:
-  TempDir m_dir;
-  std::string m_path;
-};
-
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &m_old);
-    m_oldHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = m_old;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_old);
-    signal(SIGXFSZ, m_oldHandler);
-  }
-
- private:
-  struct rlimit m_old;
-  sighandler_t m_oldHandler;
-};
 
 void setModificationTime(const std::string& path, time_t seconds, long nanoseconds) {
   struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};

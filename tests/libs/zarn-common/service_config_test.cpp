@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,52 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "support/FileSizeLimit.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "zarn/Logging.h"
 #include "zarn/ServiceConfig.h"
 
 namespace {
 
+using zarn_test::FileSizeLimit;
+using zarn_test::LogCapture;
 using zarn_test::readFile;
 using zarn_test::TempDir;
 using zarn_test::writeFile;
-
-class LogCapture {
- public:
-  LogCapture() : m_path(m_dir.file("log")) {
-    ZARN::zarn_log_set_filename(m_path);
-    ZARN::zarn_log_set_level(ZARN::ZARN_LOG_DEBUG);
-  }
-  ~LogCapture() {
-    ZARN::zarn_log_set_filename("");
-    ZARN::zarn_log_set_level(ZARN::ZARN_LOG_WARN);
-  }
-  std::string text() const { return readFile(m_path); }
-  bool has(const std::string& part) const { return text().find(part) != std::string::npos; }
-
- private:
-  TempDir m_dir;
-  std::string m_path;
-};
-
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &m_old);
-    m_oldHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = m_old;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &m_old);
-    signal(SIGXFSZ, m_oldHandler);
-  }
-
- private:
-  struct rlimit m_old;
-  sighandler_t m_oldHandler;
-};
 
 std::string propertiesFile(const std::map<std::string, std::string>& entries) {
   std::string text = "<ZARN-service>\n  <properties>\n";

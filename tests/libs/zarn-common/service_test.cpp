@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "zarn/InstallRoot.h"
 #include "zarn/Logging.h"
@@ -14,27 +15,10 @@
 
 namespace {
 
+using zarn_test::LogCapture;
 using zarn_test::readFile;
 using zarn_test::TempDir;
 using zarn_test::writeFile;
-
-class LogCapture {
- public:
-  LogCapture() : m_path(m_dir.file("log")) {
-    ZARN::zarn_log_set_filename(m_path);
-    ZARN::zarn_log_set_level(ZARN::ZARN_LOG_DEBUG);
-  }
-  ~LogCapture() {
-    ZARN::zarn_log_set_filename("");
-    ZARN::zarn_log_set_level(ZARN::ZARN_LOG_WARN);
-  }
-  std::string text() const { return readFile(m_path); }
-  bool has(const std::string& part) const { return text().find(part) != std::string::npos; }
-
- private:
-  TempDir m_dir;
-  std::string m_path;
-};
 
 const char kEmptyProperties[] = "<ZARN-service><properties/></ZARN-service>";
 
