@@ -6,7 +6,8 @@
 //  - calculation: `systemd-analyze calendar --iterations=N` for the same rule,
 //    per iteration, with its start-up cost taken out (N large minus N = 1);
 //  - Create with n jobs stored: writing a file of the store's size the
-//    crash-safe way (temporary file, fsync, rename);
+//    crash-safe way (temporary file, fsync, rename); the interleaved
+//    benchmark runs both in turn and reports the ratio (goal: at most 1.2);
 //  - enumeration: cloning every job.
 #include <benchmark/benchmark.h>
 
@@ -150,55 +151,118 @@ void BM_SystemdCalendarFloor(benchmark::State& state) {
 
 // --- Create with n jobs stored ------------------------------------------------
 
+// A scheduler keeps the store text of every job it has written; a process
+// that has saved once (any Create, Delete or run before) has them all. The
+// first save after loading makes all of them, which is not what a Create
+// costs in the steady state.
+void warmStoreTexts(SchedulerImpl* s) { benchmark::DoNotOptimize(s->createSettingsFromJobs()); }
+
+// One Create as the provider makes it, and the Delete that restores the table
+// afterwards (not timed).
+void createOnce(SchedulerImpl* s) {
+  ZARN_ScheduledJob* job = makeJob(0);
+  const cimple::String id = s->getUniqueInstanceID();
+  job->InstanceID.set(id);
+  s->addJobToSchedule(job);
+  s->startScheduler();
+}
+
+void deleteLast(SchedulerImpl* s) {
+  const cimple::String id("ZARN_ScheduledJob:" + std::to_string(SchedulerImpl::jobCount - 1));
+  ZARN_ScheduledJob* key = ZARN_ScheduledJob::create(false);
+  key->InstanceID.set(id);
+  s->removeJobFromSchedule(key);
+  ZARN_ScheduledJob::destroy(key);
+}
+
+// The floor's write: `text` to a temporary file in the directory of `path`,
+// fsync, rename over `path`.
+bool writeFloorOnce(const std::string& path, const std::string& text) {
+  const std::string temp = path + ".tmp";
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
+  close(fd);
+  return ok && rename(temp.c_str(), path.c_str()) == 0;
+}
+
+const char RUNTIME_FILE[] = "var/lib/zarn/core/provider/provider-runtime.xml";
+const char FLOOR_FILE[] = "var/lib/zarn/core/provider/floor.xml";
+
 void BM_Create(benchmark::State& state) {
   SchedulerImpl* s = schedulerWith(state.range(0));
+  warmStoreTexts(s);
   for (auto _ : state) {
-    ZARN_ScheduledJob* job = makeJob(0);
-    const cimple::String id = s->getUniqueInstanceID();
-    job->InstanceID.set(id);
-    s->addJobToSchedule(job);
-    s->startScheduler();
+    createOnce(s);
     state.PauseTiming();
-    ZARN_ScheduledJob* key = ZARN_ScheduledJob::create(false);
-    key->InstanceID.set(id);
-    s->removeJobFromSchedule(key);
-    ZARN_ScheduledJob::destroy(key);
+    deleteLast(s);
     state.ResumeTiming();
   }
   state.counters["store_bytes"] = static_cast<double>(s->createSettingsFromJobs().size());
 }
 
+// Create and the floor in turn within one loop, so that the ratio is not
+// skewed by what other programs make the disk do while only one of them runs.
+// The time shown is Create's; "floor_ms" is the floor's, "ratio" the quotient.
+void BM_CreateAgainstFloor_Interleaved(benchmark::State& state) {
+  SchedulerImpl* s = schedulerWith(state.range(0));
+  warmStoreTexts(s);
+  const std::string floorPath = ZARN::installPath(FLOOR_FILE);
+  createOnce(s);
+  const std::string text = readAll(ZARN::installPath(RUNTIME_FILE));  // n + 1 jobs, as after each Create
+  deleteLast(s);
+  double own = 0;
+  double floor = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    createOnce(s);
+    const auto t1 = std::chrono::steady_clock::now();
+    deleteLast(s);
+    const auto t2 = std::chrono::steady_clock::now();
+    if (!writeFloorOnce(floorPath, text)) {
+      state.SkipWithError("floor write failed");
+      return;
+    }
+    const auto t3 = std::chrono::steady_clock::now();
+    const double create = std::chrono::duration<double>(t1 - t0).count();
+    own += create;
+    floor += std::chrono::duration<double>(t3 - t2).count();
+    state.SetIterationTime(create);
+  }
+  state.counters["floor_ms"] = benchmark::Counter(floor * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = floor > 0 ? own / floor : 0;
+  state.counters["store_bytes"] = static_cast<double>(text.size());
+}
+
 // Where Create's time goes: building the store text, and handing it to the
-// core service, which writes its runtime file.
+// core service, which writes both properties into its runtime file at once.
 void BM_CreatePartBuildText(benchmark::State& state) {
   SchedulerImpl* s = schedulerWith(state.range(0));
+  warmStoreTexts(s);
   for (auto _ : state) benchmark::DoNotOptimize(s->createSettingsFromJobs());
 }
 
 void BM_CreatePartServiceWrite(benchmark::State& state) {
   SchedulerImpl* s = schedulerWith(state.range(0));
-  std::string texts[2] = {s->createSettingsFromJobs(), s->createSettingsFromJobs()};
-  texts[1][texts[1].size() - 5] = '9';  // a different value each time, as after a change
+  std::vector<std::pair<std::string, std::string>> saves[2];
+  for (int i = 0; i < 2; ++i) {
+    saves[i] = {{"uniqueId", std::to_string(SchedulerImpl::jobCount + i)}, {"jobList", s->createSettingsFromJobs()}};
+  }
+  saves[1][1].second[saves[1][1].second.size() - 5] = '9';  // a different value each time, as after a change
   int i = 0;
-  for (auto _ : state) g_coreService.setProperty("jobList", texts[i++ % 2]);
+  for (auto _ : state) g_coreService.setProperties(saves[i++ % 2]);
 }
 
 // One crash-safe write of a file as large as the runtime file holding the store.
 void BM_StoreWriteFloor(benchmark::State& state) {
   schedulerWith(state.range(0));
-  const std::string runtime = ZARN::installPath("var/lib/zarn/core/provider/provider-runtime.xml");
-  const std::string text = readAll(runtime);
-  const std::string path = ZARN::installPath("var/lib/zarn/core/provider/floor.xml");
+  const std::string text = readAll(ZARN::installPath(RUNTIME_FILE));
+  const std::string path = ZARN::installPath(FLOOR_FILE);
   for (auto _ : state) {
-    const std::string temp = path + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) || fsync(fd) != 0) {
+    if (!writeFloorOnce(path, text)) {
       state.SkipWithError("write failed");
-      if (fd >= 0) close(fd);
       return;
     }
-    close(fd);
-    rename(temp.c_str(), path.c_str());
   }
   state.counters["store_bytes"] = static_cast<double>(text.size());
 }
@@ -245,6 +309,12 @@ void BM_CloneFloor(benchmark::State& state) {
 BENCHMARK(BM_Calculate)->DenseRange(0, 2);
 BENCHMARK(BM_SystemdCalendarFloor)->DenseRange(0, 2)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Create)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateAgainstFloor_Interleaved)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_CreatePartBuildText)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreatePartServiceWrite)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreWriteFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

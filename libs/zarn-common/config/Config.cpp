@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <memory>
+#include <utility>
 
 #include "zarn/Logging.h"
 #include "zarn/configfile.h"
@@ -40,7 +41,7 @@ bool Config::addNewFile(const std::string& path, const std::string& rootName) {
   return addFile(path, true);
 }
 
-bool Config::get(const std::string& key, std::string& value) {
+const std::string* Config::lookup(const std::string& key) {
   for (std::vector<configfile*>::reverse_iterator it = m_files.rbegin(); it != m_files.rend();
        ++it) {
     configfile* file = *it;
@@ -50,10 +51,19 @@ bool Config::get(const std::string& key, std::string& value) {
         ZARN_LOG(ZARN_LOG_ERROR, "Unable to reload configuration file: " << file->getFilePath());
       }
     }
-    if (file->get(key, value)) return true;
+    if (const std::string* value = file->valueOf(key)) return value;
   }
-  value.clear();
-  return false;
+  return nullptr;
+}
+
+bool Config::get(const std::string& key, std::string& value) {
+  const std::string* found = lookup(key);
+  if (found == nullptr) {
+    value.clear();
+    return false;
+  }
+  value = *found;
+  return true;
 }
 
 bool Config::get(const std::string& key, std::string& value, std::string& defaultValue) {
@@ -76,6 +86,36 @@ bool Config::set(const std::string& key, const std::string& value) {
   // again the unsaved value would stay in memory as the effective one, and a
   // retry with the same value would be taken as already stored.
   last->load();
+  return false;
+}
+
+bool Config::set(std::vector<std::pair<std::string, std::string>> entries) {
+  std::map<std::string, std::size_t> lastEntry;
+  for (std::size_t i = 0; i < entries.size(); ++i) lastEntry[entries[i].first] = i;
+
+  // Every lookup before the first change in memory: a lookup may reload the
+  // last file, which would drop changes made before it. The values are
+  // compared in place; the job store's are megabytes.
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (lastEntry[entries[i].first] != i) continue;
+    const std::string* current = lookup(entries[i].first);
+    if (current != nullptr && *current == entries[i].second) continue;
+    changed.push_back(i);
+  }
+  if (changed.empty()) return true;
+  if (m_files.empty()) {
+    ZARN_LOG(ZARN_LOG_ERROR, "file list is empty");
+    return false;
+  }
+  configfile* last = m_files.back();
+  // A file refuses every key or none (it lacks its properties element), so
+  // a refusal comes before anything has changed.
+  for (std::size_t i : changed) {
+    if (!last->set(entries[i].first, std::move(entries[i].second))) return false;
+  }
+  if (last->save()) return true;
+  last->load();  // as in the single set
   return false;
 }
 

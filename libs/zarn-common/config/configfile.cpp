@@ -95,40 +95,73 @@ TiXmlElement* configfile::find(const std::string& key) const {
   return it == m_propertyMap.end() ? nullptr : it->second;
 }
 
-bool configfile::get(const std::string& key, std::string& value) const {
-  static const std::string kValue("value");
+namespace {
+
+// Function statics: a configuration may be read while other units' globals
+// are still being made.
+const std::string& nameAttribute() {
+  static const std::string name("name");
+  return name;
+}
+
+const std::string& valueAttribute() {
+  static const std::string value("value");
+  return value;
+}
+
+}  // namespace
+
+const std::string* configfile::valueOf(const std::string& key) const {
+  static const std::string kNoValue;
   TiXmlElement* element = find(key);
-  if (element == nullptr) {
+  if (element == nullptr) return nullptr;
+  const std::string* text = element->Attribute(valueAttribute());
+  return text != nullptr ? text : &kNoValue;
+}
+
+bool configfile::get(const std::string& key, std::string& value) const {
+  const std::string* text = valueOf(key);
+  if (text == nullptr) {
     value.clear();
     return false;
   }
-  const std::string* text = element->Attribute(kValue);
-  if (text != nullptr) {
-    value = *text;
-  } else {
-    value.clear();
-  }
+  value = *text;
   return true;
 }
 
-bool configfile::set(const std::string& key, const std::string& value) {
-  static const std::string kName("name");
-  static const std::string kValue("value");
+TiXmlElement* configfile::entryFor(const std::string& key) {
   if (m_properties == nullptr) {
     ZARN_LOG(ZARN::ZARN_LOG_ERROR,
              "setting value is not supported, make sure to use an existing file");
-    return false;
+    return nullptr;
   }
   TiXmlElement* element = find(key);
-  if (element != nullptr) {
-    element->SetAttribute(kValue, value);
-    return true;
-  }
+  if (element != nullptr) return element;
+  // The name first: the attributes are written in the order they were set.
   element = new TiXmlElement("property");
-  element->SetAttribute(kName, key);
-  element->SetAttribute(kValue, value);
+  element->SetAttribute(nameAttribute(), key);
   m_properties->LinkEndChild(element);
   m_propertyMap[key] = element;
+  return element;
+}
+
+bool configfile::set(const std::string& key, const std::string& value) {
+  TiXmlElement* element = entryFor(key);
+  if (element == nullptr) return false;
+  element->SetAttribute(valueAttribute(), value);
+  return true;
+}
+
+bool configfile::set(const std::string& key, std::string&& value) {
+  TiXmlElement* element = entryFor(key);
+  if (element == nullptr) return false;
+  if (element->Attribute(valueAttribute()) == nullptr) {
+    element->SetAttribute(valueAttribute(), std::string());
+  }
+  // The XML library has no moving setter. The text it points to is an
+  // ordinary member of an attribute it allocated for this document, so it
+  // may be changed in place; a copy of a megabyte value is what this spares.
+  const_cast<std::string*>(element->Attribute(valueAttribute()))->swap(value);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <map>
+#include <utility>
 
 #include "zarn/Exec.h"
 #include "zarn/InstallRoot.h"
@@ -107,6 +108,15 @@ bool Service::setProperty(const std::string& key, const std::string& value) {
     return false;
   }
   return m_config.set(key, value);
+}
+
+bool Service::setProperties(std::vector<std::pair<std::string, std::string>> entries) {
+  boost::mutex::scoped_lock lock(m_mutex);
+  if (!m_initialized) {
+    ZARN_LOG(ZARN_LOG_WARN, "Service is not initialized. name=" << m_name);
+    return false;
+  }
+  return m_config.set(std::move(entries));
 }
 
 bool Service::runScripts(int type) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include <boost/filesystem.hpp>
 
@@ -133,6 +134,13 @@ bool ServiceConfig::get(const std::string& key, std::string& value, std::string&
 bool ServiceConfig::set(const std::string& key, const std::string& value) {
   if (isPseudoKey(key)) return false;
   return Config::set(key, value);
+}
+
+bool ServiceConfig::set(std::vector<std::pair<std::string, std::string>> entries) {
+  for (const std::pair<std::string, std::string>& entry : entries) {
+    if (isPseudoKey(entry.first)) return false;
+  }
+  return Config::set(std::move(entries));
 }
 
 void ServiceConfig::getValues(std::map<std::string, std::string>& values) {

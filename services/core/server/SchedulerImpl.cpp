@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <ios>
+#include <utility>
 
 #include <zarn/AtomicFile.h>
 #include <zarn/InstallRoot.h>
@@ -527,8 +528,16 @@ int SchedulerImpl::saveSettings() {
     covered = m_saveRequests;
     text = createSettingsFromJobs();
   }
-  g_coreService.setProperty<unsigned long>("uniqueId", count);
-  if (!text.empty()) g_coreService.setProperty("jobList", text);
+  // One write of the runtime file for both, so the store never holds a new
+  // counter beside an old list.
+  std::vector<std::pair<std::string, std::string>> entries(1);
+  entries[0].first = "uniqueId";
+  ZARN::Util::to_string(count, entries[0].second);
+  if (!text.empty()) {
+    entries.emplace_back("jobList", std::string());
+    entries.back().second.swap(text);
+  }
+  g_coreService.setProperties(std::move(entries));
   m_savedRequest = covered;
   return 0;
 }

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class configfile;
@@ -47,6 +48,20 @@ class Config {
   virtual void getValues(std::map<std::string, std::string>& values);
   virtual ~Config();
 
+  // Declared after the destructor so that the five operations above keep
+  // their slots.
+  //
+  // Sets several keys with one save of the last file. Each key follows the
+  // rule of the single set: it is left alone when its effective value already
+  // equals the new one; of several entries for one key the last counts.
+  // Nothing is written when no key changes. False when there are no files,
+  // the last file refuses, or the save fails; none of the batch is in effect
+  // then. The entries are taken by value so that a caller can hand over large
+  // values without a copy. The comparison uses the files' lookup rule
+  // directly: a derived class that changes lookups or restricts the single
+  // set must override this one as well.
+  virtual bool set(std::vector<std::pair<std::string, std::string>> entries);
+
   // Adds `path` and loads it. A required file that fails to load is not
   // added; any other file is added even when its load fails. The result is
   // the load's.
@@ -60,6 +75,10 @@ class Config {
   void setAutomaticReload(bool automaticReload) { m_automaticReload = automaticReload; }
 
  private:
+  // The effective value in place, reloading visited files as get does; null
+  // when no file holds the key. Valid until the next load or set.
+  const std::string* lookup(const std::string& key);
+
   std::vector<configfile*> m_files;  // owned; first = lowest priority
   bool m_automaticReload;
 };

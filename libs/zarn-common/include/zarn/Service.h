@@ -10,6 +10,7 @@
 
 #include <ios>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/thread/mutex.hpp>
@@ -42,6 +43,13 @@ class Service {
   // Writes only when the effective value changes. False when the service is
   // not initialised, for a pseudo-key, or when the write fails.
   bool setProperty(const std::string& key, const std::string& value);
+  // Several properties under one hold of the lock and with one file write,
+  // so that no reader and no crash sees some of them changed and others not.
+  // Each key is written only when its effective value changes; of several
+  // entries for one key the last counts. False when the service is not
+  // initialised, when a key is a pseudo-key (nothing is set then), or when
+  // the write fails. Hand large values over with std::move to spare a copy.
+  bool setProperties(std::vector<std::pair<std::string, std::string>> entries);
 
   // A number read under the manipulator `base` (std::dec, std::hex, ...).
   // `value` keeps what it held when the key is absent or holds no number.

@@ -13,6 +13,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "zarn/Config.h"
 
@@ -39,6 +41,9 @@ class ServiceConfig : public Config {
   // The files' values, then the pseudo-keys.
   void getValues(std::map<std::string, std::string>& values) override;
   ~ServiceConfig() override;
+  // A batch that holds a pseudo-key is refused whole (false, nothing logged,
+  // nothing set), so that values meant to change together never change apart.
+  bool set(std::vector<std::pair<std::string, std::string>> entries) override;
 
  private:
   static bool isPseudoKey(const std::string& key) { return !key.empty() && key[0] == '$'; }

@@ -48,9 +48,16 @@ class configfile {
   // The key's value, or false with `value` cleared. Never reloads.
   bool get(const std::string& key, std::string& value) const;
 
+  // The key's value in place, or null. Valid until the next load or set.
+  // Never reloads.
+  const std::string* valueOf(const std::string& key) const;
+
   // Sets the key's value in memory only, appending a property element for a
   // new key. False (and an ERROR) when the file has no "properties" element.
   bool set(const std::string& key, const std::string& value);
+  // The same, taking over the text of `value` (left with unspecified
+  // contents) instead of copying it.
+  bool set(const std::string& key, std::string&& value);
 
   // Sets values[key] for every entry of this file; other keys stay.
   void getValues(std::map<std::string, std::string>& values) const;
@@ -99,6 +106,9 @@ class configfile {
     bool operator==(const Stamp& other) const;
   };
   static Stamp stampOf(const struct stat& status);
+  // The key's element, appended with its name when new; null (and an ERROR)
+  // while set is refused.
+  TiXmlElement* entryFor(const std::string& key);
   Stamp currentStamp() const;
 
   std::string m_filePath;
