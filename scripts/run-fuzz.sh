@@ -30,11 +30,18 @@ if [ -z "$cc" ] || [ -z "$cxx" ]; then
   exit 1
 fi
 
-echo "=== build ${build} (clang, libFuzzer, sanitizers: address,undefined) ==="
+echo "=== build ${build} (clang, libFuzzer, sanitizers: address, undefined) ==="
+# The module's factory functions return an untyped pointer, as its
+# registration layer declares them, and the broker calls them as CMPI types
+# them; the two agree in the ABI, so clang's check of function types at
+# indirect calls is left out. The module leaves the sanitizer runtime's
+# symbols to the program that loads it (-z undefs after its --no-undefined).
+flags="-fsanitize=fuzzer-no-link -fsanitize=undefined -fno-sanitize=function"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
-  -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link \
-  -DZARN_SANITIZE=address,undefined -DZARN_BUILD_FUZZ=ON -DZARN_BUILD_TESTS=ON \
+  -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  -DCMAKE_CXX_STANDARD_LIBRARIES=-Wl,-z,undefs \
+  -DZARN_SANITIZE=address -DZARN_BUILD_FUZZ=ON -DZARN_BUILD_TESTS=ON \
   -DZARN_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target zarn_fuzzers
 
