@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
@@ -161,6 +162,41 @@ TEST(ConfigFile, SetChangesTheLastDuplicateAndAppendsNewKeysNameFirst) {
   // A new entry is the last child of properties.
   EXPECT_NE(text.find("<property name=\"new\" value=\"\" />\n    </properties>"), std::string::npos)
       << text;
+}
+
+TEST(ConfigFile, SetTakingOverTheValueWritesWhatACopyingSetWrites) {
+  TempDir dir;
+  const std::string original =
+      "<ZARN-service><properties>"
+      "<property name=\"k\" value=\"one\"/>"
+      "<property name=\"k\" value=\"two\"/>"
+      "<property name=\"bare\"/>"
+      "<property name=\"typed\" type=\"int\" value=\"1\"/>"
+      "</properties></ZARN-service>";
+  const std::pair<std::string, std::string> changes[] = {
+      {"k", "changed"}, {"bare", "now set"}, {"typed", "2"}, {"new", std::string(5000, 'n')}, {"empty", ""}};
+  std::string texts[2];
+  for (int taken = 0; taken < 2; ++taken) {
+    const std::string path = dir.file("c" + std::to_string(taken) + ".xml");
+    ASSERT_TRUE(writeFile(path, original));
+    configfile file(path);
+    ASSERT_TRUE(file.load());
+    for (const auto& change : changes) {
+      if (taken == 1) {
+        std::string value = change.second;
+        ASSERT_TRUE(file.set(change.first, std::move(value)));
+      } else {
+        ASSERT_TRUE(file.set(change.first, change.second));
+      }
+      std::string value;
+      EXPECT_TRUE(file.get(change.first, value));
+      EXPECT_EQ(value, change.second);
+    }
+    ASSERT_TRUE(file.save());
+    texts[taken] = readFile(path);
+  }
+  EXPECT_EQ(texts[1], texts[0]);
+  EXPECT_NE(texts[0].find("<property name=\"bare\" value=\"now set\" />"), std::string::npos) << texts[0];
 }
 
 TEST(ConfigFile, ValuesComeBackByteForByte) {

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
@@ -43,6 +47,37 @@ struct timespec modificationTime(const std::string& path) {
   stat(path.c_str(), &st);
   return st.st_mtim;
 }
+
+// Counts the saves of one file: each crash-safe save renames a new file into
+// its place.
+class SaveCounter {
+ public:
+  SaveCounter(const std::string& directory, const std::string& name)
+      : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_name(name) {
+    EXPECT_GE(inotify_add_watch(m_fd, directory.c_str(), IN_MOVED_TO), 0);
+  }
+  ~SaveCounter() { close(m_fd); }
+
+  // The saves since the last call.
+  int saves() {
+    int count = 0;
+    alignas(struct inotify_event) char buffer[4096];
+    for (ssize_t got; (got = read(m_fd, buffer, sizeof buffer)) > 0;) {
+      for (const char* p = buffer; p < buffer + got;) {
+        const struct inotify_event* event = reinterpret_cast<const struct inotify_event*>(p);
+        if (event->len > 0 && m_name == event->name) ++count;
+        p += sizeof(struct inotify_event) + event->len;
+      }
+    }
+    return count;
+  }
+
+ private:
+  int m_fd;
+  std::string m_name;
+};
+
+typedef std::vector<std::pair<std::string, std::string>> Entries;
 
 // Files A, B, C stacked in that order; k is '1' in A and '3' in C.
 class ThreeFiles : public ::testing::Test {
@@ -175,6 +210,88 @@ TEST_F(ThreeFiles, AFailedWriteKeepsWhatIsOnDiskAndARetryWritesAgain) {
   EXPECT_EQ(value, big);
 }
 
+TEST_F(ThreeFiles, ABatchSavesTheLastFileOnceWithEveryKeyThatChanges) {
+  const std::string beforeA = readFile(a()), beforeB = readFile(b());
+  SaveCounter counter(m_dir.path(), "c.xml");
+  EXPECT_TRUE(m_config.set(Entries{
+      {"k", "4"}, {"onlyA", "a"}, {"fresh", "x"}, {"onlyB", "changed"}, {"twice", "1"}, {"twice", "2"}}));
+  EXPECT_EQ(counter.saves(), 1);
+  EXPECT_EQ(readFile(a()), beforeA);
+  EXPECT_EQ(readFile(b()), beforeB);
+
+  ZARN::Config reread;
+  ASSERT_TRUE(reread.addFile(c(), true));
+  std::map<std::string, std::string> values;
+  reread.getValues(values);
+  // onlyA already had its value (from the first file): the last file does
+  // not take it. Of two entries for one key the later counts.
+  const std::map<std::string, std::string> expected{
+      {"k", "4"}, {"fresh", "x"}, {"onlyB", "changed"}, {"twice", "2"}};
+  EXPECT_EQ(values, expected);
+  std::string value;
+  EXPECT_TRUE(m_config.get("twice", value));
+  EXPECT_EQ(value, "2");
+}
+
+TEST_F(ThreeFiles, ABatchThatChangesNothingWritesNothing) {
+  const std::string before = readFile(c());
+  const Entries batches[] = {
+      {},
+      {{"k", "3"}, {"onlyA", "a"}, {"shadowed", "b"}},
+      {{"k", "9"}, {"k", "3"}},  // the later entry counts, and it is the value already held
+  };
+  SaveCounter counter(m_dir.path(), "c.xml");
+  for (const Entries& batch : batches) {
+    EXPECT_TRUE(m_config.set(batch)) << batch.size();
+    EXPECT_EQ(counter.saves(), 0) << batch.size();
+    EXPECT_EQ(readFile(c()), before);
+  }
+  std::string value;
+  EXPECT_TRUE(m_config.get("k", value));
+  EXPECT_EQ(value, "3");
+}
+
+TEST_F(ThreeFiles, AFailedBatchLeavesNoneOfItInEffect) {
+  LogCapture log;
+  const std::string before = readFile(c());
+  const std::string big(64 * 1024, 'v');
+  bool written;
+  {
+    FileSizeLimit limit(4096);
+    written = m_config.set(Entries{{"fresh", "x"}, {"k", big}});
+  }
+  EXPECT_FALSE(written);
+  EXPECT_TRUE(log.has("[ERROR] failed to save file " + c() + " (")) << log.text();
+  EXPECT_EQ(readFile(c()), before);
+  std::string value;
+  EXPECT_FALSE(m_config.get("fresh", value));
+  EXPECT_TRUE(m_config.get("k", value));
+  EXPECT_EQ(value, "3");
+
+  // Nothing counts as stored already, so the same batch writes again.
+  EXPECT_TRUE(m_config.set(Entries{{"fresh", "x"}, {"k", big}}));
+  ZARN::Config reread;
+  ASSERT_TRUE(reread.addFile(c(), true));
+  EXPECT_TRUE(reread.get("fresh", value));
+  EXPECT_EQ(value, "x");
+  EXPECT_TRUE(reread.get("k", value));
+  EXPECT_EQ(value, big);
+}
+
+TEST_F(ThreeFiles, ABatchComparesWithAndKeepsWhatAnotherProgramWrote) {
+  m_config.setAutomaticReload(true);
+  rewriteElsewhere(c(), propertiesFile({{"k", "4"}, {"theirs", "t"}}));
+  SaveCounter counter(m_dir.path(), "c.xml");
+  EXPECT_TRUE(m_config.set(Entries{{"k", "4"}, {"mine", "m"}}));
+  EXPECT_EQ(counter.saves(), 1);
+  ZARN::Config reread;
+  ASSERT_TRUE(reread.addFile(c(), true));
+  std::map<std::string, std::string> values;
+  reread.getValues(values);
+  const std::map<std::string, std::string> expected{{"k", "4"}, {"theirs", "t"}, {"mine", "m"}};
+  EXPECT_EQ(values, expected);
+}
+
 TEST(ConfigStack, AddingFiles) {
   TempDir dir;
   ZARN::Config config;
@@ -210,6 +327,9 @@ TEST(ConfigStack, AnEmptyListHasNothingAndTakesNothing) {
   EXPECT_EQ(defaultValue, "kept");
   EXPECT_FALSE(config.set("k", "v"));
   EXPECT_TRUE(log.has("[ERROR] file list is empty"));
+  LogCapture batchLog;
+  EXPECT_FALSE(config.set(Entries{{"k", "v"}, {"l", "w"}}));
+  EXPECT_TRUE(batchLog.has("[ERROR] file list is empty"));
   std::map<std::string, std::string> values{{"x", "y"}};
   config.getValues(values);
   EXPECT_TRUE(values.empty());
@@ -224,6 +344,9 @@ TEST(ConfigStack, ALastFileWithoutPropertiesTakesNoWrite) {
   ASSERT_TRUE(config.addFile(dir.file("a.xml"), true));
   EXPECT_FALSE(config.addFile(dir.file("c.xml"), false));
   EXPECT_FALSE(config.set("k", "2"));
+  LogCapture log;
+  EXPECT_FALSE(config.set(Entries{{"k", "2"}, {"n", "1"}}));
+  EXPECT_TRUE(log.has("[ERROR] setting value is not supported, make sure to use an existing file"));
   EXPECT_EQ(readFile(dir.file("c.xml")), text);
 }
 

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/FileSizeLimit.h"
@@ -96,7 +97,12 @@ TEST_F(ServiceDirectory, StacksMainDeployRuntimeWithThePathPseudoKeys) {
     EXPECT_EQ(value, p.value);
     LogCapture log;
     EXPECT_FALSE(config.set(p.key, "/elsewhere")) << p.key;
+    // In a batch it takes the other keys down with it.
+    EXPECT_FALSE(config.set(std::vector<std::pair<std::string, std::string>>{{"k", "batch"}, {p.key, "/x"}}))
+        << p.key;
     EXPECT_EQ(log.text(), "");
+    EXPECT_TRUE(config.get("k", value));
+    EXPECT_EQ(value, "b");
   }
   EXPECT_FALSE(config.get("$OTHER", value));
   EXPECT_EQ(value, "");
@@ -111,9 +117,13 @@ TEST_F(ServiceDirectory, StacksMainDeployRuntimeWithThePathPseudoKeys) {
   // Writes land in the runtime file only.
   EXPECT_TRUE(config.set("m", "runtime"));
   EXPECT_TRUE(config.set("new", "v"));
+  EXPECT_TRUE(config.set(std::vector<std::pair<std::string, std::string>>{{"d", "batch"}, {"k", "batch"}}));
   EXPECT_EQ(readFile(mainFile()), mainBefore);
   EXPECT_EQ(readFile(deployFile()), deployBefore);
-  EXPECT_NE(readFile(runtimeFile()).find("name=\"new\" value=\"v\""), std::string::npos);
+  const std::string runtime = readFile(runtimeFile());
+  for (const char* part : {"name=\"new\" value=\"v\"", "name=\"d\" value=\"batch\"", "name=\"k\" value=\"batch\""}) {
+    EXPECT_NE(runtime.find(part), std::string::npos) << part << " in\n" << runtime;
+  }
 }
 
 TEST_F(ServiceDirectory, MissingOptionalFilesAreCreatedOrLeftOut) {

@@ -110,6 +110,7 @@ TEST_F(ServiceFiles, AServiceThatCannotInitialiseRefusesEveryPropertyOperation) 
     EXPECT_EQ(value, "");
     EXPECT_EQ(defaultValue, "");
     EXPECT_FALSE(service.setProperty("jobList", "[1]"));
+    EXPECT_FALSE(service.setProperties({{"jobList", "[1]"}, {"uniqueId", "1"}}));
     unsigned long number = 5;
     EXPECT_FALSE(service.getProperty("uniqueId", number, std::dec, found));
     EXPECT_EQ(number, 5u);
@@ -163,6 +164,16 @@ TEST_F(ServiceFiles, PropertiesAsTextAndAsNumbers) {
   EXPECT_EQ(value, d() + "/data");
   EXPECT_FALSE(service.setProperty("$SERVICE_HOME_PATH", "/x"));
   EXPECT_EQ(service.getConfig()->isAutomaticReload(), true);
+
+  // Several at once; a pseudo-key among them refuses them all.
+  EXPECT_TRUE(service.setProperties({{"uniqueId", "4097"}, {"jobList", "{\"jobList\":[]}"}}));
+  EXPECT_TRUE(service.getProperty("uniqueId", number, std::dec, found));
+  EXPECT_EQ(number, 4097u);
+  EXPECT_TRUE(service.getProperty("jobList", value, found));
+  EXPECT_EQ(value, "{\"jobList\":[]}");
+  EXPECT_FALSE(service.setProperties({{"uniqueId", "1"}, {"$SERVICE_DATA_PATH", "/x"}}));
+  EXPECT_TRUE(service.getProperty("uniqueId", number, std::dec, found));
+  EXPECT_EQ(number, 4097u);
 }
 
 TEST_F(ServiceFiles, RunsTheScriptsOfOneTypeInOrderAndStopsAtTheFirstFailure) {

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <zarn/Config.h>
+
 #include "JobStoreCodec.h"
 #include "SchedulerImpl.h"
 #include "SchedulerTestSupport.h"
@@ -113,6 +115,41 @@ TEST_F(SchedulerConcurrency, ClientsAndRunsKeepTableAndStoreInStep) {
   EXPECT_EQ(cimple::encode_job_list(jobs), storedJobList());
   destroyJobs(jobs);
   EXPECT_EQ(std::to_string(clients * rounds), storedUniqueId());
+}
+
+TEST_F(SchedulerConcurrency, TheStoreOnDiskNeverHoldsANewCounterBesideAnOlderList) {
+  // A Delete always saves: the store starts as counter 0 with an empty list.
+  ZARN_ScheduledJob* none = ZARN_ScheduledJob::create(false);
+  none->InstanceID.set("none");
+  scheduler()->removeJobFromSchedule(none);
+  ZARN_ScheduledJob::destroy(none);
+  const std::string runtime = root() + "/var/lib/zarn/core/provider/provider-runtime.xml";
+  const int jobs = 30;
+  std::atomic<bool> done{false};
+  std::atomic<int> looks{0}, apart{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      ZARN::Config file;
+      std::string counter, list;
+      if (!file.addFile(runtime, true) || !file.get("uniqueId", counter) || !file.get("jobList", list)) continue;
+      ++looks;
+      // Jobs are only added, one after the other: the counter is the number of jobs listed.
+      size_t listed = 0;
+      for (size_t at = list.find("\"InstanceID\""); at != std::string::npos; at = list.find("\"InstanceID\"", at + 1))
+        ++listed;
+      if (counter != std::to_string(listed)) ++apart;
+    }
+  });
+  for (int i = 0; i < jobs; ++i) {
+    ZARN_ScheduledJob* job = makeJob("p", "m");
+    job->InstanceID.set(scheduler()->getUniqueInstanceID());
+    scheduler()->addJobToSchedule(job);
+  }
+  done = true;
+  reader.join();
+  EXPECT_GT(looks.load(), 0);
+  EXPECT_EQ(0, apart.load());
+  EXPECT_EQ(std::to_string(jobs), storedUniqueId());
 }
 
 }  // namespace
