@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cassert>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
@@ -92,6 +93,24 @@ bool parse_readable(const Datetime& value, struct tm& fields) {
   std::memset(&fields, 0, sizeof fields);
   const std::string text = value.ascii(true);
   return strptime(text.c_str(), "%Y/%m/%d %H:%M:%S", &fields) != nullptr;
+}
+
+// The number of an identifier of the form the scheduler hands out: the prefix
+// and decimal digits only, the number within 64 bits.
+bool identifier_number(const String& id, unsigned long& number) {
+  const std::string text = id.str();
+  const size_t prefix = sizeof ID_PREFIX - 1;
+  if (text.size() <= prefix || text.compare(0, prefix, ID_PREFIX) != 0) return false;
+  unsigned long value = 0;
+  for (size_t i = prefix; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return false;
+    const unsigned long digit = static_cast<unsigned long>(c - '0');
+    if (value > (ULONG_MAX - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  number = value;
+  return true;
 }
 
 void clear_start_time(ZARN_ScheduledJob* job, bool& changed) {
@@ -506,7 +525,27 @@ int SchedulerImpl::loadSettings() {
   std::string text;
   g_coreService.getProperty("jobList", text, found);
   if (!text.empty()) createJobsFromSettings(text);
+  keepIdentifiersAheadOfTheTable();
   return 0;
+}
+
+void SchedulerImpl::keepIdentifiersAheadOfTheTable() {
+  Auto_Mutex guard(m_mutex);
+  unsigned long next = jobCount;
+  const ZARN_ScheduledJob* highest = nullptr;
+  for (const ZARN_ScheduledJob* temp : m_jobs) {
+    assert(temp);
+    unsigned long number;
+    if (temp->InstanceID.null || !identifier_number(temp->InstanceID.value, number)) continue;
+    // The very last number leaves no next one; the counter cannot get past it anyway.
+    if (number == ULONG_MAX || number < next) continue;
+    next = number + 1;
+    highest = temp;
+  }
+  if (highest == nullptr) return;
+  ZARN_LOG(ZARN::ZARN_LOG_WARN, "The stored identifier counter " << jobCount << " is not above the loaded job "
+                                    << highest->InstanceID.value.c_str() << "; new identifiers start at " << next);
+  jobCount = next;
 }
 
 int SchedulerImpl::saveSettings() {

@@ -117,6 +117,11 @@ class SchedulerImpl {
   // Forgets the stored text of a job whose stored properties changed, or
   // that leaves the table; table mutex held.
   void storeTextChanged(const ZARN_ScheduledJob* job);
+  // After loading: raises jobCount above the number of every loaded job whose
+  // InstanceID has the form this scheduler hands out, so that no new job gets
+  // the identifier of a stored one (a store without its counter, or one edited
+  // by hand); logs a WARN when it does.
+  void keepIdentifiersAheadOfTheTable();
   // Keeps a "jobList" text that could not be read completely where an
   // operator finds it, before the next save replaces it.
   void setAsideStore(const std::string& text, const std::string& problem, size_t loaded);

@@ -54,6 +54,52 @@ TEST_F(Scheduler, IdentifiersCountFromTheStoredCounter) {
   EXPECT_EQ("ZARN_ScheduledJob:0", add("d"));
 }
 
+TEST_F(Scheduler, IdentifiersStayAboveEveryLoadedJob) {
+  auto listOf = [](const std::vector<std::string>& ids) {
+    std::string text = "{\"jobList\":[";
+    for (size_t i = 0; i < ids.size(); ++i) text += (i ? ",{\"InstanceID\":\"" : "{\"InstanceID\":\"") + ids[i] + "\"}";
+    return text + "]}";
+  };
+  const std::string P = "ZARN_ScheduledJob:";
+  struct Case {
+    std::vector<std::string> ids;
+    const char* counter;
+    const char* next;  // the number of the next identifier
+    bool raised;
+  } cases[] = {
+      {{P + "0", P + "1", P + "2"}, "", "3", true},  // a store without its counter
+      {{P + "5", P + "1"}, "2", "6", true},          // a counter edited by hand
+      {{P + "0", P + "11"}, "12", "12", false},
+      {{P + "4"}, "9", "9", false},
+      {{P + "18446744073709551614"}, "3", "18446744073709551615", true},
+      {{P + "18446744073709551615"}, "3", "3", false},  // no number above it to go on with
+      // Not the form this scheduler hands out: they cannot meet a new identifier.
+      {{P + "-7", P + "+7", P + " 7", P + "7x", P, "zarn_scheduledjob:7", "ZARN_ScheduledJob7",
+        P + "18446744073709551616", "x:" + P + "7"},
+       "1", "1", false},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.ids.front() + " with counter '" + c.counter + "'";
+    writeStore(listOf(c.ids), c.counter);
+    restart();
+    clearLog();
+    const std::string id = add("new");
+    EXPECT_EQ(P + c.next, id) << label;
+    const bool warned = logText().find("[WARN] The stored identifier counter ") != std::string::npos;
+    EXPECT_EQ(c.raised, warned) << label << "\n" << logText();
+    EXPECT_EQ(c.ids.size() + 1, tableIds().size()) << label;
+  }
+
+  // The collision this prevents: a Delete of the new job took the stored one.
+  writeStore(listOf({P + "0"}), "");
+  restart();
+  const std::string fresh = add("fresh");
+  remove(fresh);
+  EXPECT_EQ(std::vector<std::string>{P + "0"}, tableIds());
+  EXPECT_EQ(std::vector<std::string>{P + "0"}, storedIds());
+  EXPECT_EQ("2", storedUniqueId());
+}
+
 TEST_F(Scheduler, AddComputesTheTimeAndStoresTheJob) {
   const std::string id = add("root/cimv2:X.Name=\"a\"");
   std::vector<ZARN_ScheduledJob*> jobs = tableJobs();
