@@ -23,6 +23,9 @@ class CimServer::Impl {
     m_http.set_read_timeout(options.requestTimeout, 0);
     m_http.set_write_timeout(options.requestTimeout, 0);
     m_http.set_payload_max_length(options.maxRequestSize);
+    // Headers and body go out in separate writes; without this, Nagle and
+    // delayed acknowledgements hold every answer back by tens of milliseconds.
+    m_http.set_tcp_nodelay(true);
     m_http.Post("/cimom", [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
     m_http.Get("/cimom", [](const httplib::Request&, httplib::Response& res) {
       res.status = 405;

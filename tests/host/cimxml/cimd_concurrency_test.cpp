@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -20,6 +19,13 @@
 
 using namespace ZARN::CimXml;
 using namespace cimd_test;
+
+// Debian's cpp-httplib is not built for ThreadSanitizer. The regular
+// expressions it reads requests with are function-local statics, initialised
+// under a guard whose fast path the sanitizer cannot see from uninstrumented
+// code, so their first use on one pool thread looks unsynchronised with the
+// next thread's. Races inside the library are not this test's subject.
+extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httplib.so\n"; }
 
 namespace {
 
@@ -82,7 +88,6 @@ TEST(CimdConcurrency, ParallelClientsKeepTheirOwnCallers) {
       httplib::Client client("127.0.0.1", server.port());
       client.set_keep_alive(c % 2 == 0);  // half reuse their connection, half do not
       client.set_read_timeout(60, 0);
-      const std::regex tokenValue("<PARAMVALUE NAME=\"Token\" PARAMTYPE=\"string\"><VALUE>([-0-9a-f]{36})</VALUE>");
       for (int i = 0; i < kRounds; ++i) {
         const bool list = i % 2 == 0;
         httplib::Headers headers;
@@ -96,13 +101,15 @@ TEST(CimdConcurrency, ParallelClientsKeepTheirOwnCallers) {
           continue;
         }
         ++answered;
-        std::smatch m;
         if (list) {
           if (res->body.find("INSTANCENAME CLASSNAME=\"ZARN_SchedulerService\"") == std::string::npos) ++wrong;
-        } else if (!std::regex_search(res->body, m, tokenValue) ||
-                   access((sessionDirectory(root) + user + "-" + m[1].str()).c_str(), F_OK) != 0) {
-          ++wrong;
+          continue;
         }
+        // The token's session file carries this client's user, no other.
+        const std::string before = "<PARAMVALUE NAME=\"Token\" PARAMTYPE=\"string\"><VALUE>";
+        const std::string::size_type at = res->body.find(before);
+        const std::string value = at == std::string::npos ? std::string() : res->body.substr(at + before.size(), 36);
+        if (value.size() != 36 || access((sessionDirectory(root) + user + "-" + value).c_str(), F_OK) != 0) ++wrong;
       }
     });
   }

@@ -1,0 +1,217 @@
+// Requests per second through the CIM-XML host with 8 clients at once, each
+// on its own keep-alive connection to 127.0.0.1:
+//
+//   Host/Enumerate        EnumerateInstances of ZARN_SchedulerService
+//   Host/StaticMethod     DeleteSessionToken (static; a token that does
+//                         not exist, so nothing grows between iterations)
+//   Host/StaticMethod/PasswordFile   the same with Basic authentication
+//                         checked against the password file (crypt SHA-512)
+//
+// and beside them, the floors they are compared with:
+//
+//   Floor/Broker/*        the same requests straight through the in-house
+//                         broker: the provider's own cost, no HTTP or XML
+//   Floor/Http            a bare HTTP server answering the same request
+//                         body with a fixed response of the same size
+#include <benchmark/benchmark.h>
+
+#include <httplib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "zarn/cimxml/CimServer.h"
+#include "zarn/cimxml/ClassRepository.h"
+#include "zarn/cimxml/PasswordFile.h"
+#include "zarn/cimxml/PasswordFileAuthenticator.h"
+#include "zarn/cimxml/RegistrationFile.h"
+
+using namespace ZARN::CimXml;
+using ZARN::Host::CallContext;
+using ZARN::Host::CimObjectPath;
+using ZARN::Host::CimValue;
+
+namespace {
+
+const int kClients = 8;
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeAll(const std::string& path, const std::string& text) {
+  const std::string dir = path.substr(0, path.rfind('/'));
+  std::string cmd = "mkdir -p '" + dir + "'";
+  if (std::system(cmd.c_str()) != 0) std::abort();
+  std::ofstream(path) << text;
+}
+
+const char kHead[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?><CIM CIMVERSION=\"2.0\" DTDVERSION=\"2.0\">"
+                     "<MESSAGE ID=\"1\" PROTOCOLVERSION=\"1.0\"><SIMPLEREQ>";
+const char kNs[] = "<LOCALNAMESPACEPATH><NAMESPACE NAME=\"root\"/><NAMESPACE NAME=\"cimv2\"/></LOCALNAMESPACEPATH>";
+
+const std::string kEnumerate = std::string(kHead) + "<IMETHODCALL NAME=\"EnumerateInstances\">" + kNs +
+                               "<IPARAMVALUE NAME=\"ClassName\"><CLASSNAME NAME=\"ZARN_SchedulerService\"/>"
+                               "</IPARAMVALUE></IMETHODCALL></SIMPLEREQ></MESSAGE></CIM>";
+const std::string kStatic = std::string(kHead) + "<METHODCALL NAME=\"DeleteSessionToken\"><LOCALCLASSPATH>" + kNs +
+                            "<CLASSNAME NAME=\"ZARN_Authentication\"/></LOCALCLASSPATH><PARAMVALUE NAME=\"Token\">"
+                            "<VALUE>00000000-0000-0000-0000-000000000000</VALUE></PARAMVALUE></METHODCALL>"
+                            "</SIMPLEREQ></MESSAGE></CIM>";
+
+struct Exchange {
+  const std::string* body;
+  const char* method;
+  const char* object;
+};
+const Exchange kEnumerateExchange{&kEnumerate, "EnumerateInstances", "root/cimv2"};
+const Exchange kStaticExchange{&kStatic, "DeleteSessionToken", "root/cimv2:ZARN_Authentication"};
+
+// Everything the benchmarks share, made once before they run.
+struct World {
+  ClassRepository classes;
+  std::vector<ZARN::Host::ProviderRegistration> registrations;
+  std::unique_ptr<ZARN::Host::Broker> broker;
+  std::unique_ptr<CimOperations> operations;
+  HostLog log{LogLevel::Off};
+  std::unique_ptr<PasswordFileAuthenticator> passwords;
+  std::unique_ptr<CimServer> open, guarded;
+  httplib::Server bare;
+  int barePort = 0;
+  std::string enumerateResponse;
+  std::vector<std::thread> threads;
+
+  bool make() {
+    const std::string root = std::getenv("ZARN_ROOT");
+    const std::string data = ZARN_CORE_DATA_DIR, schema = ZARN_SCHEMA_DIR;
+    writeAll(root + "/var/lib/zarn/core/service.xml", readAll(data + "/core/service.xml"));
+    writeAll(root + "/var/lib/zarn/core/provider/provider.xml", readAll(data + "/core/provider/provider.xml"));
+    std::string error;
+    if (!classes.addMofFiles({schema + "/ZARN_Internal_Module-base.mof", schema + "/ZARN_Internal_Module.mof"}, &error) ||
+        !readRegistrationFile(schema + "/ZARN_Internal_Module.reg", &registrations, &error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return false;
+    }
+    broker.reset(new ZARN::Host::Broker({ZARN_MODULE_DIR}));
+    for (const auto& r : registrations) {
+      if (!broker->registerProvider(r).ok()) return false;
+    }
+    operations.reset(new CimOperations(*broker, classes, registrations));
+
+    std::string hash;
+    if (!hashPassword("bench-password", &hash)) return false;
+    writeAll(root + "/users", "bench:" + hash + "\n");
+    chmod((root + "/users").c_str(), 0600);
+    passwords.reset(new PasswordFileAuthenticator(root + "/users"));
+    if (!passwords->load(&error)) return false;
+
+    ServerOptions options;
+    options.port = 0;
+    options.threads = 16;
+    open.reset(new CimServer(options, *operations, nullptr, log));
+    guarded.reset(new CimServer(options, *operations, passwords.get(), log));
+    if (!open->bind(&error) || !guarded->bind(&error)) return false;
+    threads.emplace_back([this] { open->run(); });
+    threads.emplace_back([this] { guarded->run(); });
+
+    // The bare server answers with a body as long as the host's answer.
+    enumerateResponse = post(open->port(), kEnumerateExchange, nullptr);
+    bare.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    bare.set_tcp_nodelay(true);
+    bare.Post("/cimom", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(enumerateResponse, "application/xml; charset=\"utf-8\"");
+    });
+    barePort = bare.bind_to_any_port("127.0.0.1");
+    threads.emplace_back([this] { bare.listen_after_bind(); });
+    return !enumerateResponse.empty() && barePort > 0;
+  }
+
+  void end() {
+    open->stop();
+    guarded->stop();
+    bare.stop();
+    for (std::thread& t : threads) t.join();
+    broker->shutdown();
+  }
+
+  static std::string post(int port, const Exchange& x, const char* authorization) {
+    httplib::Client client("127.0.0.1", port);
+    httplib::Headers headers{{"CIMOperation", "MethodCall"}, {"CIMMethod", x.method}, {"CIMObject", x.object}};
+    if (authorization) headers.emplace("Authorization", authorization);
+    auto res = client.Post("/cimom", headers, *x.body, "application/xml");
+    return res && res->status == 200 ? res->body : std::string();
+  }
+};
+
+World* g_world = nullptr;
+
+void runClient(benchmark::State& state, int port, const Exchange& x, const char* authorization) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);
+  httplib::Headers headers{{"CIMOperation", "MethodCall"}, {"CIMMethod", x.method}, {"CIMObject", x.object}};
+  if (authorization) headers.emplace("Authorization", authorization);
+  for (auto _ : state) {
+    auto res = client.Post("/cimom", headers, *x.body, "application/xml");
+    if (!res || res->status != 200 || res->body.find("<ERROR") != std::string::npos) {
+      state.SkipWithError("request failed");
+      break;
+    }
+    benchmark::DoNotOptimize(res->body.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void Host_Enumerate(benchmark::State& state) { runClient(state, g_world->open->port(), kEnumerateExchange, nullptr); }
+void Host_StaticMethod(benchmark::State& state) { runClient(state, g_world->open->port(), kStaticExchange, nullptr); }
+void Host_StaticMethod_PasswordFile(benchmark::State& state) {
+  runClient(state, g_world->guarded->port(), kStaticExchange, "Basic YmVuY2g6YmVuY2gtcGFzc3dvcmQ=");  // bench:bench-password
+}
+void Floor_Http(benchmark::State& state) { runClient(state, g_world->barePort, kEnumerateExchange, nullptr); }
+
+void Floor_Broker_Enumerate(benchmark::State& state) {
+  const CimObjectPath cls("root/cimv2", "ZARN_SchedulerService");
+  for (auto _ : state) benchmark::DoNotOptimize(g_world->broker->enumerateInstances(CallContext(), cls));
+  state.SetItemsProcessed(state.iterations());
+}
+
+void Floor_Broker_StaticMethod(benchmark::State& state) {
+  const CimObjectPath cls("root/cimv2", "ZARN_Authentication");
+  const ZARN::Host::MethodArgs args{{"Token", CimValue::string("00000000-0000-0000-0000-000000000000")}};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(g_world->broker->invokeMethod(CallContext(), cls, "DeleteSessionToken", args));
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(Host_Enumerate)->Threads(kClients)->UseRealTime();
+BENCHMARK(Floor_Broker_Enumerate)->Threads(kClients)->UseRealTime();
+BENCHMARK(Host_StaticMethod)->Threads(kClients)->UseRealTime();
+BENCHMARK(Floor_Broker_StaticMethod)->Threads(kClients)->UseRealTime();
+BENCHMARK(Host_StaticMethod_PasswordFile)->Threads(kClients)->UseRealTime();
+BENCHMARK(Floor_Http)->Threads(kClients)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  World world;
+  if (!world.make()) {
+    std::fprintf(stderr, "bench_cimd: the host could not be set up\n");
+    return 1;
+  }
+  g_world = &world;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  world.end();
+  std::fflush(nullptr);
+  // The module's scheduler thread may still run its code.
+  _exit(0);
+}
