@@ -95,7 +95,16 @@ AtomicWriteResult writeFileAtomically(const std::string& path, const std::string
 
     mode_t mode;
     struct stat old;
-    if (stat(target.c_str(), &old) == 0) {
+    const bool replacing = stat(target.c_str(), &old) == 0;
+    // A device or a pipe is no file to replace: a rename would put a plain
+    // file in its place (as root, even over a device node). A directory in
+    // the way makes the rename fail.
+    if (replacing && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
+      result.errorNumber = EINVAL;
+      result.error = "replace: not a regular file";
+      return result;
+    }
+    if (replacing) {
       mode = old.st_mode & 07777;
     } else {
       mode = 0666 & ~currentUmask();
@@ -106,8 +115,16 @@ AtomicWriteResult writeFileAtomically(const std::string& path, const std::string
     tempName.push_back('\0');
     int fd = mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0) {
+      result.errorNumber = errno;
       result.error = describe("mkstemp");
       return result;
+    }
+    result.created = true;
+    // The file stays its owner's, as an in-place write would leave it; a
+    // process that may not give it away (not root) makes it its own.
+    if (replacing && fchown(fd, old.st_uid, old.st_gid) != 0) {
+      if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      }
     }
 
     const char* failed = nullptr;
@@ -121,17 +138,20 @@ AtomicWriteResult writeFileAtomically(const std::string& path, const std::string
       failed = "fstat";
     }
     if (failed != nullptr) {
+      result.errorNumber = errno;
       result.error = describe(failed);
       close(fd);
       unlink(tempName.data());
       return result;
     }
     if (close(fd) != 0) {
+      result.errorNumber = errno;
       result.error = describe("close");
       unlink(tempName.data());
       return result;
     }
     if (rename(tempName.data(), target.c_str()) != 0) {
+      result.errorNumber = errno;
       result.error = describe("rename");
       unlink(tempName.data());
       return result;

@@ -16,16 +16,22 @@ struct AtomicWriteResult {
   bool ok = false;
   // What failed and why ("write: No space left on device"), when !ok.
   std::string error;
+  // The errno of the step that failed, when !ok.
+  int errorNumber = 0;
+  // When !ok: false if the temporary file could not even be made (the
+  // directory refuses new files), true if a later step failed.
+  bool created = false;
   // The status of the file now at the path, read from the written file itself
   // before it was renamed into place; valid when ok.
   struct stat written {};
 };
 
 // Replaces `path` with `content`. A file that is replaced keeps its permission
-// bits; a new file gets 0666 less the process's umask, as an ordinary create
+// bits, and its owner and group where the process may give them (root may);
+// a new file gets 0666 less the process's umask, as an ordinary create
 // would. A symbolic link at `path` is followed: its target is replaced and the
-// link stays. On failure the previous file is untouched and the temporary file
-// is gone. Never throws.
+// link stays. A device or a pipe at the path is refused and left alone. On failure the
+// previous file is untouched and the temporary file is gone. Never throws.
 AtomicWriteResult writeFileAtomically(const std::string& path, const std::string& content);
 
 }  // namespace ZARN

@@ -19,19 +19,28 @@ class StringFile {
   // when the file cannot be opened.
   bool load(const std::string& path);
 
-  // Writes every line followed by "\n" to `path` (created or truncated). False,
-  // with an ERROR "Failed to write file PATH", when it cannot be opened. The
-  // remembered path does not change.
+  // Writes every line followed by "\n" to `path`, replacing the file whole
+  // (see writeWhole). False, with an ERROR "Failed to write file PATH", when
+  // it cannot be written. The remembered path does not change.
   bool save(const std::string& path);
 
   // save() to the path of the last load().
   bool save();
+
+  // Replaces `path` by `text` crash-safely (a temporary file beside it,
+  // flushed, renamed over it; permission bits and owner kept), so that a full
+  // disk or a crash leaves the previous file whole. Where the directory takes
+  // no new files but the file itself may be written, it is rewritten in place
+  // as before. False, with the ERROR above, when neither works.
+  static bool writeWhole(const std::string& path, const std::string& text);
 
   const std::string& filePath() const { return m_filePath; }
   std::list<std::string>& lines() { return m_lines; }
   const std::list<std::string>& lines() const { return m_lines; }
 
  protected:
+  static bool writeInPlace(const std::string& path, const std::string& text);
+
   std::string m_filePath;
   std::list<std::string> m_lines;
 };
