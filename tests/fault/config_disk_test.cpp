@@ -4,11 +4,14 @@
 // behind, and the first save after the space is back writes everything.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "TmpfsMount.h"
 #include "support/LogCapture.h"
 #include "support/TempDir.h"
+#include "zarn/AtomicFile.h"
 #include "zarn/Config.h"
 #include "zarn/InstallRoot.h"
 #include "zarn/KeyValueFile.h"
@@ -149,6 +152,25 @@ TEST_F(ConfigOnATinyDisk, KeyValueFilesOnAFullDiskFailAndKeepTheirContent) {
   std::string value;
   EXPECT_TRUE(ZARN::Util::get_keyvalue_file(vars, "NAME", value));
   EXPECT_EQ(std::string(9000, 'm'), value);
+}
+
+// A crash-safe replacement renames a new file over the path; over a device
+// node or a pipe that would put a plain file in its place (as root, a save
+// to /dev/full replaced the device).
+TEST(CrashSafeWrites, NeverReplaceAPipeOrADevice) {
+  zarn_test::TempDir dir;
+  const std::string pipe = dir.file("pipe");
+  ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+  ZARN::AtomicWriteResult result = ZARN::writeFileAtomically(pipe, "text");
+  EXPECT_FALSE(result.ok);
+  struct stat status;
+  ASSERT_EQ(0, lstat(pipe.c_str(), &status));
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+  EXPECT_EQ("pipe", listDirectory(dir.path()));
+
+  EXPECT_FALSE(ZARN::Util::set_keyvalue_file("/dev/full", "k", "v"));
+  ASSERT_EQ(0, stat("/dev/full", &status));
+  EXPECT_TRUE(S_ISCHR(status.st_mode));
 }
 
 }  // namespace
