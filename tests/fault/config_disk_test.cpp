@@ -156,7 +156,7 @@ TEST_F(ConfigOnATinyDisk, KeyValueFilesOnAFullDiskFailAndKeepTheirContent) {
 
 // A crash-safe replacement renames a new file over the path; over a device
 // node or a pipe that would put a plain file in its place (as root, a save
-// to /dev/full replaced the device).
+// to /dev/full replaced the device node).
 TEST(CrashSafeWrites, NeverReplaceAPipeOrADevice) {
   zarn_test::TempDir dir;
   const std::string pipe = dir.file("pipe");
@@ -168,8 +168,9 @@ TEST(CrashSafeWrites, NeverReplaceAPipeOrADevice) {
   EXPECT_TRUE(S_ISFIFO(status.st_mode));
   EXPECT_EQ("pipe", listDirectory(dir.path()));
 
-  EXPECT_FALSE(ZARN::Util::set_keyvalue_file("/dev/full", "k", "v"));
-  ASSERT_EQ(0, stat("/dev/full", &status));
+  // Written to as it is, and still the device afterwards.
+  EXPECT_TRUE(ZARN::Util::set_keyvalue_file("/dev/null", "k", "v"));
+  ASSERT_EQ(0, stat("/dev/null", &status));
   EXPECT_TRUE(S_ISCHR(status.st_mode));
 }
 
