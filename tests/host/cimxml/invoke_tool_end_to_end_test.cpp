@@ -111,6 +111,7 @@ class ScheduledRuns : public ::testing::Test {
   std::string statusOnceRun(const std::string& id) {
     const std::string list = intrinsicCall(
         "EnumerateInstances", "<IPARAMVALUE NAME=\"ClassName\"><CLASSNAME NAME=\"ZARN_ScheduledJob\"/></IPARAMVALUE>");
+    TiXmlBase::SetCondenseWhiteSpace(false);  // JobStatus is the tool's output, line breaks and all
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
     while (std::chrono::steady_clock::now() < deadline) {
       TiXmlDocument doc;
@@ -147,7 +148,7 @@ TEST_F(ScheduledRuns, AMethodOfTheServiceAndOneThatDoesNotExist) {
   const std::string missing = schedule(kServicePath, "NoSuchMethod");
   ASSERT_FALSE(started.empty());
   ASSERT_FALSE(missing.empty());
-  EXPECT_EQ(statusOnceRun(started), "ReturnValue=0");
+  EXPECT_EQ(statusOnceRun(started), "ReturnValue=0\n");
   const std::string refused = statusOnceRun(missing);
   EXPECT_EQ(refused.compare(0, 26, "CIM_ERR_METHOD_NOT_FOUND: "), 0) << refused;
   // The tool came in as the user of its settings.
