@@ -1,0 +1,51 @@
+// A client of the built module, as the fault tests drive it: the in-house
+// broker with libZARN_Internal_Module.so loaded and its three providers
+// registered, and the requests the tests send, each answering plainly.
+#ifndef ZARN_TESTS_FAULT_JOBCLIENT_H
+#define ZARN_TESTS_FAULT_JOBCLIENT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zarn/host/Broker.h"
+
+namespace fault_test {
+
+class JobClient {
+ public:
+  // Loads the module (once per process: it stays mapped) and registers the
+  // providers; check ready().
+  JobClient();
+  bool ready() const { return m_ready; }
+
+  // Create of a job that invokes `method` on `objectPath` at `secondsOfDay`
+  // (local time of day) for `runs` runs; the InstanceID, or the empty text
+  // when refused.
+  std::string create(const std::string& objectPath, uint32_t runs, uint32_t secondsOfDay,
+                     const std::string& method = "Run");
+  // Delete; true when it answered 0.
+  bool remove(const std::string& instanceId);
+  // The InstanceIDs of an enumeration, in its order; `answered` false when
+  // the enumeration failed.
+  std::vector<std::string> ids(bool* answered = nullptr);
+  bool startService();
+  bool stopService();
+  // CreateSessionToken for `user`; the token, or the empty text.
+  std::string createToken(const std::string& user);
+  bool deleteToken(const std::string& user, const std::string& token);
+
+  ZARN::Host::Broker& broker() { return m_broker; }
+
+ private:
+  ZARN::Host::Broker m_broker;
+  bool m_ready = true;
+};
+
+// The local time of day `ahead` seconds from now, in seconds after midnight
+// (wrapping past midnight).
+uint32_t secondsOfDayAhead(long ahead);
+
+}  // namespace fault_test
+
+#endif
