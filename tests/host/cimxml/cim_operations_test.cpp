@@ -304,6 +304,20 @@ TEST_F(Operations, RefusalsAreCimErrors) {
        CIM_INVALID_PARAMETER},
       {"create instance of an unknown class",
        intrinsic("CreateInstance", iparam("NewInstance", "<INSTANCE CLASSNAME=\"Nope\"/>")), CIM_INVALID_CLASS},
+      {"modify instance, refused by the provider",
+       intrinsic("ModifyInstance",
+                 iparam("ModifiedInstance",
+                        "<VALUE.NAMEDINSTANCE><INSTANCENAME CLASSNAME=\"ZARN_ScheduledJob\"><KEYBINDING NAME=\"InstanceID\">"
+                        "<KEYVALUE>x</KEYVALUE></KEYBINDING></INSTANCENAME><INSTANCE CLASSNAME=\"ZARN_ScheduledJob\">"
+                        "<PROPERTY NAME=\"Priority\" TYPE=\"uint32\"><VALUE>3</VALUE></PROPERTY></INSTANCE></VALUE.NAMEDINSTANCE>")),
+       CIM_NOT_SUPPORTED},
+      {"modify instance of one class named as another",
+       intrinsic("ModifyInstance",
+                 iparam("ModifiedInstance",
+                        "<VALUE.NAMEDINSTANCE><INSTANCENAME CLASSNAME=\"ZARN_ScheduledJob\"><KEYBINDING NAME=\"InstanceID\">"
+                        "<KEYVALUE>x</KEYVALUE></KEYBINDING></INSTANCENAME><INSTANCE CLASSNAME=\"ZARN_SchedulerService\"/>"
+                        "</VALUE.NAMEDINSTANCE>")),
+       CIM_INVALID_PARAMETER},
       {"delete instance, refused by the provider",
        intrinsic("DeleteInstance", iparam("InstanceName", "<INSTANCENAME CLASSNAME=\"ZARN_ScheduledJob\"><KEYBINDING "
                                                           "NAME=\"InstanceID\"><KEYVALUE>x</KEYVALUE></KEYBINDING></INSTANCENAME>")),
