@@ -37,10 +37,15 @@ if [ ! -s "$password_file" ]; then
 fi
 password=$(cat "$password_file")
 printf '%s\n' "$password" | "$root/bin/zarn-cimd-passwd" -f "$root/etc/zarn/zarn-cimd.passwd" "$user" >/dev/null
+# wbemcli takes credentials only in the URL; its indirection file keeps them
+# off the command line, where other local users could read them.
+indirection="$root/etc/zarn/wbemcli.ind"
+printf 'zarn: http://%s:%s@127.0.0.1:%s\n' "$user" "$password" "$port" > "$indirection"
 settings="$root/etc/zarn/zarn.xml"
 if ! grep -q 'name="cim_user"' "$settings"; then
   sed -i "s|</properties>|    <property name=\"cim_url\" value=\"http://127.0.0.1:$port\" />\n        <property name=\"cim_user\" value=\"$user\" />\n        <property name=\"cim_password_file\" value=\"$password_file\" />\n    </properties>|" "$settings"
 fi
+sed -i "s|name=\"cim_url\" value=\"[^\"]*\"|name=\"cim_url\" value=\"http://127.0.0.1:$port\"|" "$settings"
 umask 022
 
 log="$root/var/log/zarn/zarn-cimd.log"
@@ -61,10 +66,11 @@ done
 grep -q 'zarn-cimd: serving' "$log" || { cat "$log" >&2; echo "zarn-cimd did not start in time" >&2; exit 1; }
 head -n 1 "$log"
 
-url="http://$user:$password@127.0.0.1:$port/root/cimv2"
+export WBEMCLI_IND="$indirection"
+url="zarn/root/cimv2"
 show() {
   echo
-  echo "\$ $*" | sed "s|$user:$password@|$user:***@|g"
+  echo "\$ $*"
   "$@"
 }
 
@@ -110,12 +116,14 @@ The host is stopped. To talk to it yourself, start it again:
 
   ZARN_ROOT=$root $root/bin/zarn-cimd --set port=$port
 
-and use any CIM-XML client, for example (the password of '$user' is in
-$password_file):
+and use any CIM-XML client at http://127.0.0.1:$port/cimom as user '$user'
+(its password is in $password_file). With wbemcli, the token "zarn" of
+$indirection stands for the URL with the credentials:
 
-  wbemcli ecn 'http://$user:PASSWORD@127.0.0.1:$port/root/cimv2'
-  wbemcli ei  'http://$user:PASSWORD@127.0.0.1:$port/root/cimv2:ZARN_ScheduledJob'
-  wbemcli cm  'http://$user:PASSWORD@127.0.0.1:$port/root/cimv2:ZARN_Authentication' CreateSessionToken
+  export WBEMCLI_IND=$indirection
+  wbemcli ecn zarn/root/cimv2
+  wbemcli ei  zarn/root/cimv2:ZARN_ScheduledJob
+  wbemcli cm  zarn/root/cimv2:ZARN_Authentication CreateSessionToken
 
 Add users with: $root/bin/zarn-cimd-passwd -f $root/etc/zarn/zarn-cimd.passwd NAME
 Settings: $root/share/zarn/cimd/zarn-cimd.xml.sample (copy it to $root/etc/zarn/zarn-cimd.xml)
