@@ -126,6 +126,7 @@ struct World {
     enumerateResponse = post(open->port(), kEnumerateExchange, nullptr);
     bare.new_task_queue = [] { return new httplib::ThreadPool(16); };
     bare.set_tcp_nodelay(true);
+    bare.set_keep_alive_max_count(100);  // as the host's default, so both keep their connections
     bare.Post("/cimom", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(enumerateResponse, "application/xml; charset=\"utf-8\"");
     });
