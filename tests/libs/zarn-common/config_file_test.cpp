@@ -252,6 +252,40 @@ TEST(ConfigFile, ValuesComeBackByteForByte) {
   EXPECT_EQ(read.size(), values.size());
 }
 
+TEST(ConfigFile, LongValuesGetTheirQuotesAndEachSaveWritesOnlyItsOwnText) {
+  TempDir dir;
+  const std::string path = dir.file("c.xml");
+  ASSERT_TRUE(writeFile(path, "<ZARN-service><properties/></ZARN-service>"));
+  configfile file(path);
+  ASSERT_TRUE(file.load());
+  const std::string a(5000, 'a'), b(70, 'b');
+  struct Case {
+    std::string value;
+    std::string written;  // between name="k" and " />"
+  } cases[] = {
+      // A double quote anywhere, however far in, puts the value in single quotes.
+      {a + "\"" + b, " value='" + a + "\"" + b + "'"},
+      {a + "&" + b + "\"", " value='" + a + "&amp;" + b + "\"'"},
+      {a + "\"<" + b, " value='" + a + "\"&lt;" + b + "'"},
+      {a + "'" + b, " value=\"" + a + "&apos;" + b + "\""},
+      {a, " value=\"" + a + "\""},
+      // After a longer text the file holds the shorter one alone.
+      {"x", " value=\"x\""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(file.set("k", c.value));
+    ASSERT_TRUE(file.save());
+    EXPECT_EQ(readFile(path), "<ZARN-service>\n    <properties>\n        <property name=\"k\"" + c.written +
+                                  " />\n    </properties>\n</ZARN-service>\n")
+        << c.value.size();
+    configfile reread(path);
+    ASSERT_TRUE(reread.load());
+    std::string value;
+    EXPECT_TRUE(reread.get("k", value));
+    EXPECT_EQ(value, c.value);
+  }
+}
+
 TEST(ConfigFile, NodesItDoesNotReadSurviveASave) {
   TempDir dir;
   const std::string path = dir.file("c.xml");
