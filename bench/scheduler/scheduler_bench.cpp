@@ -186,6 +186,13 @@ bool writeFloorOnce(const std::string& path, const std::string& text) {
   return ok && rename(temp.c_str(), path.c_str()) == 0;
 }
 
+void syncDirectoryOf(const std::string& path) {
+  const int fd = open(path.substr(0, path.rfind('/')).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 const char RUNTIME_FILE[] = "var/lib/zarn/core/provider/provider-runtime.xml";
 const char FLOOR_FILE[] = "var/lib/zarn/core/provider/floor.xml";
 
@@ -203,7 +210,9 @@ void BM_Create(benchmark::State& state) {
 
 // Create and the floor in turn within one loop, so that the ratio is not
 // skewed by what other programs make the disk do while only one of them runs.
-// The time shown is Create's; "floor_ms" is the floor's, "ratio" the quotient.
+// The time shown is Create's; "floor_ms" is the floor's, "ratio" the quotient;
+// "dirsync_ms" is the fsync of the directory after the floor's rename, which
+// the crash-safe save does as well and the floor leaves out.
 void BM_CreateAgainstFloor_Interleaved(benchmark::State& state) {
   SchedulerImpl* s = schedulerWith(state.range(0));
   warmStoreTexts(s);
@@ -213,6 +222,7 @@ void BM_CreateAgainstFloor_Interleaved(benchmark::State& state) {
   deleteLast(s);
   double own = 0;
   double floor = 0;
+  double directory = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     createOnce(s);
@@ -224,12 +234,17 @@ void BM_CreateAgainstFloor_Interleaved(benchmark::State& state) {
       return;
     }
     const auto t3 = std::chrono::steady_clock::now();
+    // What the crash-safe save does beyond the floor: make the rename durable.
+    syncDirectoryOf(floorPath);
+    const auto t4 = std::chrono::steady_clock::now();
     const double create = std::chrono::duration<double>(t1 - t0).count();
     own += create;
     floor += std::chrono::duration<double>(t3 - t2).count();
+    directory += std::chrono::duration<double>(t4 - t3).count();
     state.SetIterationTime(create);
   }
   state.counters["floor_ms"] = benchmark::Counter(floor * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["dirsync_ms"] = benchmark::Counter(directory * 1000, benchmark::Counter::kAvgIterations);
   state.counters["ratio"] = floor > 0 ? own / floor : 0;
   state.counters["store_bytes"] = static_cast<double>(text.size());
 }

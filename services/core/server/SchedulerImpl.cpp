@@ -146,7 +146,8 @@ void SchedulerImpl::destroyDefaultScheduler() {
   jobCount = 0;
 }
 
-SchedulerImpl::SchedulerImpl() : m_mutex(true), m_initialized(false), m_saveRequests(0), m_savedRequest(0) {
+SchedulerImpl::SchedulerImpl()
+    : m_mutex(true), m_initialized(false), m_listJobs(0), m_listValid(false), m_saveRequests(0), m_savedRequest(0) {
   initialize();
 }
 
@@ -166,6 +167,7 @@ SchedulerImpl::~SchedulerImpl() {
   }
   Auto_Mutex guard(m_mutex);
   m_storeTexts.clear();
+  m_listValid = false;
   while (!m_jobs.empty()) {
     ZARN_ScheduledJob::destroy(m_jobs.back());
     m_jobs.pop_back();
@@ -246,7 +248,27 @@ void SchedulerImpl::setThreadStarter(Thread_Starter starter) {
   g_threadStarter.store(starter ? starter : &Thread::create_detached, std::memory_order_release);
 }
 
-void SchedulerImpl::storeTextChanged(const ZARN_ScheduledJob* job) { m_storeTexts.erase(job); }
+void SchedulerImpl::storeTextChanged(const ZARN_ScheduledJob* job) {
+  // Only a job with a kept text can be in the list text. One without comes
+  // after every job that is, so changing or removing it leaves the list as
+  // it is.
+  if (m_storeTexts.erase(job) > 0) m_listValid = false;
+}
+
+void SchedulerImpl::dropFromListText(const ZARN_ScheduledJob* job, size_t index) {
+  std::unordered_map<const ZARN_ScheduledJob*, std::string>::iterator kept = m_storeTexts.find(job);
+  if (kept == m_storeTexts.end()) return;  // after every job of the list text
+  if (m_listValid && index + 1 == m_listJobs) {
+    // The list text's last job, as when a Create is undone: cut off its text
+    // and the separator before it, and close the list again.
+    m_listText.resize(m_listText.size() - 2 - kept->second.size() - (index > 0 ? 1 : 0));
+    m_listText += "]}";
+    --m_listJobs;
+  } else {
+    m_listValid = false;
+  }
+  m_storeTexts.erase(kept);
+}
 
 ZARN_ScheduledJob* SchedulerImpl::findJob(const String& id) {
   for (ZARN_ScheduledJob* temp : m_jobs) {
@@ -278,8 +300,9 @@ int SchedulerImpl::removeJobFromSchedule(const ZARN_ScheduledJob* job) {
       ZARN_ScheduledJob* temp = *it;
       assert(temp);
       if (temp->InstanceID.value.equal(id)) {
+        const size_t index = static_cast<size_t>(it - m_jobs.begin());
         m_jobs.erase(it);
-        storeTextChanged(temp);
+        dropFromListText(temp, index);
         ZARN_ScheduledJob::destroy(temp);
         break;
       }
@@ -581,17 +604,37 @@ int SchedulerImpl::saveSettings() {
   return 0;
 }
 
+const std::string& SchedulerImpl::storeText(const ZARN_ScheduledJob* job) {
+  std::unordered_map<const ZARN_ScheduledJob*, std::string>::iterator it = m_storeTexts.find(job);
+  if (it == m_storeTexts.end()) it = m_storeTexts.emplace(job, encode_job(*job)).first;
+  return it->second;
+}
+
 std::string SchedulerImpl::createSettingsFromJobs() {
   Auto_Mutex guard(m_mutex);
-  std::vector<const std::string*> texts;
-  texts.reserve(m_jobs.size());
-  for (const ZARN_ScheduledJob* temp : m_jobs) {
-    assert(temp);
-    std::unordered_map<const ZARN_ScheduledJob*, std::string>::iterator it = m_storeTexts.find(temp);
-    if (it == m_storeTexts.end()) it = m_storeTexts.emplace(temp, encode_job(*temp)).first;
-    texts.push_back(&it->second);
+  if (!m_listValid) {
+    std::vector<const std::string*> texts;
+    texts.reserve(m_jobs.size());
+    for (const ZARN_ScheduledJob* temp : m_jobs) {
+      assert(temp);
+      texts.push_back(&storeText(temp));
+    }
+    m_listText = join_job_list(texts);
+    m_listJobs = m_jobs.size();
+    m_listValid = true;
+  } else if (m_listJobs < m_jobs.size()) {
+    // Only jobs added since: they go before the list's closing "]}", with the
+    // separator join_job_list puts between two jobs.
+    m_listText.resize(m_listText.size() - 2);
+    for (size_t i = m_listJobs; i < m_jobs.size(); ++i) {
+      assert(m_jobs[i]);
+      if (i > 0) m_listText += ',';
+      m_listText += storeText(m_jobs[i]);
+    }
+    m_listText += "]}";
+    m_listJobs = m_jobs.size();
   }
-  return join_job_list(texts);
+  return m_listText;
 }
 
 void SchedulerImpl::createJobsFromSettings(const std::string& text) {

@@ -129,9 +129,23 @@ class SchedulerImpl {
   std::vector<ZARN_ScheduledJob*> m_jobs;
   Mutex m_mutex;
   bool m_initialized;
+  // Forgets the kept text of `job`, which was at `index` of the table before
+  // its removal, and takes it out of the list text; table mutex held.
+  void dropFromListText(const ZARN_ScheduledJob* job, size_t index);
+  // The store text of `job`, made now unless kept; table mutex held.
+  const std::string& storeText(const ZARN_ScheduledJob* job);
+
   // The store text of each job of the table as last written, so that a save
   // only makes the texts of jobs that changed (table mutex).
   std::unordered_map<const ZARN_ScheduledJob*, std::string> m_storeTexts;
+  // The "jobList" text last made, of the first m_listJobs jobs of the table,
+  // while m_listValid: a save after a Create only appends the new job's text
+  // instead of joining the whole table again, and the removal of the job
+  // added last only cuts its text off (table mutex). A change to a job whose
+  // text is kept, or the removal of another, makes it invalid.
+  std::string m_listText;
+  size_t m_listJobs;
+  bool m_listValid;
 
   // Save requests are numbered under the table mutex; a save writes a state
   // that contains every request numbered before it was built, so a request

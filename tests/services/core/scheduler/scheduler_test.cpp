@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "JobStoreCodec.h"
 #include "SchedulerImpl.h"
 #include "SchedulerTestSupport.h"
 #include "support/TempDir.h"
@@ -125,6 +127,60 @@ TEST_F(Scheduler, RemoveTakesTheFirstMatchAndAlwaysSaves) {
   remove("ZARN_ScheduledJob:99");
   EXPECT_EQ((std::vector<std::string>{a, c}), tableIds());
   EXPECT_EQ((std::vector<std::string>{a, c}), storedIds());
+}
+
+TEST_F(Scheduler, TheStoredListFollowsEveryKindOfChange) {
+  // What the whole table gives, made afresh.
+  auto whole = [] {
+    std::vector<ZARN_ScheduledJob*> jobs = tableJobs();
+    const std::string text = cimple::encode_job_list(jobs);
+    destroyJobs(jobs);
+    return text;
+  };
+  const auto byId = [](const std::string& id) {
+    ZARN_ScheduledJob* key = ZARN_ScheduledJob::create(false);
+    key->InstanceID.set(id);
+    return key;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  std::string a, b, c;
+  const Step steps[] = {
+      {"first job", [&] { a = add("a"); }},
+      {"second job", [&] { b = add("b", 9); }},
+      {"status of the second", [&] {
+         ZARN_ScheduledJob* key = byId(b);
+         scheduler()->updateJobStatus(key, "done");
+         ZARN_ScheduledJob::destroy(key);
+         remove("none");  // a save
+       }},
+      {"third job", [&] { c = add("c"); }},
+      {"first removed", [&] { remove(a); }},
+      {"fourth job", [&] { add("d"); }},
+      {"fourth removed again", [&] { remove(tableIds().back()); }},
+      {"fourth job anew", [&] { add("d"); }},
+      {"restart, then a job", [&] {
+         restart();
+         add("e");
+       }},
+      {"last run of the third", [&] {
+         ZARN_ScheduledJob* key = byId(c);
+         scheduler()->jobRunFinishHandle(key);
+         ZARN_ScheduledJob::destroy(key);
+       }},
+      {"all removed", [&] {
+         for (const std::string& id : tableIds()) remove(id);
+       }},
+      {"a job again", [&] { add("f"); }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_EQ(whole(), storedJobList()) << step.what;
+    EXPECT_EQ(whole(), scheduler()->createSettingsFromJobs()) << step.what;
+  }
+  EXPECT_EQ(1u, tableIds().size());
 }
 
 TEST_F(Scheduler, EnumerationHandsOutClonesInTableOrder) {
