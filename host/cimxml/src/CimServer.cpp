@@ -26,6 +26,14 @@ class CimServer::Impl {
     // Headers and body go out in separate writes; without this, Nagle and
     // delayed acknowledgements hold every answer back by tens of milliseconds.
     m_http.set_tcp_nodelay(true);
+    // The library's default also sets SO_REUSEPORT, which would let a second
+    // host bind the same port and take half the connections (and run a
+    // second scheduler over the same store). Reusing an address in TIME_WAIT
+    // is all a restart needs.
+    m_http.set_socket_options([](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     m_http.Post("/cimom", [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
     m_http.Get("/cimom", [](const httplib::Request&, httplib::Response& res) {
       res.status = 405;

@@ -129,6 +129,15 @@ TEST_F(Http, KeepsTheConnectionOpenBetweenRequests) {
   EXPECT_TRUE(client.is_socket_open());
 }
 
+TEST_F(Http, ASecondHostCannotTakeTheSamePort) {
+  const std::string root = std::string(std::getenv("ZARN_ROOT")) + "/http-second";
+  layOutRoot(root);
+  CimdProcess second(root, {{"authentication", "none"}, {"port", std::to_string(host->port())}});
+  EXPECT_FALSE(second.running());
+  EXPECT_NE(second.log().find("cannot listen on 127.0.0.1 port " + std::to_string(host->port())), std::string::npos)
+      << second.log();
+}
+
 TEST(HttpAuthentication, TheChallengeComesBeforeTheBodyIsLookedAt) {
   const std::string root = std::string(std::getenv("ZARN_ROOT")) + "/http-auth";
   layOutRoot(root);
