@@ -146,9 +146,13 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   ZARN::Host::Broker broker({settings.moduleDirectory});
+  // What providers log through the broker (CMPI_SEV_* levels).
   broker.setLogHandler([&log](int severity, const std::string& id, const std::string& text) {
-    log.write(severity >= 3 ? LogLevel::Error : severity == 2 ? LogLevel::Warn : LogLevel::Info,
-              "provider " + id + ": " + HostLog::printable(text));
+    const LogLevel level = severity == CMPI_SEV_ERROR     ? LogLevel::Error
+                           : severity == CMPI_SEV_WARNING ? LogLevel::Warn
+                           : severity == CMPI_SEV_INFO    ? LogLevel::Info
+                                                          : LogLevel::Debug;
+    log.write(level, "provider " + HostLog::printable(id) + ": " + HostLog::printable(text));
   });
   CimOperations operations(broker, classes, registrations);
   CimServer server(options, operations, authenticator.get(), log);

@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 
-#include <new>
 
 #include "zarn/cimxml/BasicCredentials.h"
 #include "zarn/cimxml/CimRequest.h"

@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "zarn/cimxml/Authenticator.h"
-#include "zarn/cimxml/BasicCredentials.h"
 
 namespace ZARN {
 namespace CimXml {
