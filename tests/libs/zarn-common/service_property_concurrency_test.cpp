@@ -2,6 +2,7 @@
 // the scheduler's threads and the broker's request threads make them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +59,51 @@ TEST(ServicePropertyConcurrency, EveryWriteLandsAndEveryReadSeesAWholeValue) {
     EXPECT_TRUE(reread.get("counter" + std::to_string(t), value));
     EXPECT_EQ(value, std::to_string(kRounds));
   }
+}
+
+TEST(ServicePropertyConcurrency, PropertiesSetTogetherReachTheFileTogether) {
+  TempDir dir;
+  ASSERT_TRUE(writeFile(dir.file("service.xml"), "<ZARN-service/>"));
+  ASSERT_TRUE(writeFile(dir.file("provider/provider.xml"),
+                        "<ZARN-service><properties/></ZARN-service>"));
+  ZARN::Service service("core", dir.path(), true);
+  ASSERT_TRUE(service.isInitialized());
+
+  const int kThreads = 3;
+  const int kRounds = 20;
+  std::atomic<bool> done{false};
+  std::atomic<int> looks{0}, apart{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      ZARN::Config file;
+      if (!file.addFile(dir.file("provider/provider-runtime.xml"), true)) continue;
+      ++looks;
+      for (int t = 0; t < kThreads; ++t) {
+        std::string first, second;
+        const bool hasFirst = file.get("first" + std::to_string(t), first);
+        const bool hasSecond = file.get("second" + std::to_string(t), second);
+        if (hasFirst != hasSecond || first != second) ++apart;
+      }
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t) {
+    writers.emplace_back([&service, t] {
+      for (int round = 1; round <= kRounds; ++round) {
+        const std::string value = std::to_string(round);
+        service.setProperties({{"first" + std::to_string(t), value}, {"second" + std::to_string(t), value}});
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  done = true;
+  reader.join();
+  EXPECT_GT(looks.load(), 0);
+  EXPECT_EQ(apart.load(), 0);
+  std::string value;
+  bool found = false;
+  EXPECT_TRUE(service.getProperty("second0", value, found));
+  EXPECT_EQ(value, std::to_string(kRounds));
 }
 
 }  // namespace
