@@ -21,8 +21,6 @@ bash scripts/install-deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # Only what is installed; the tests and benchmarks are run-tests.sh's.
 targets=(ZARN_Internal_Module zarn-common zarn_invoke_method zarn-cimd zarn-cimd-passwd)
-available=$(cmake --build "$build" --target help)
-if grep -qw zarn-demo <<<"$available"; then targets+=(zarn-demo); fi
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 cmake --install "$build" --prefix "$root" >/dev/null
 echo "Installed into $root"
