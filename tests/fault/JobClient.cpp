@@ -72,6 +72,21 @@ std::vector<std::string> JobClient::ids(bool* answered) {
   return found;
 }
 
+std::vector<JobClient::Job> JobClient::jobs() {
+  std::vector<Job> found;
+  ZARN::Host::RequestResult result = m_broker.enumerateInstances(CallContext::unauthenticated(), jobsPath());
+  for (const ZARN::Host::CimInstance& instance : result.instances) {
+    Job job;
+    if (const CimValue* id = instance.get("InstanceID")) job.id = id->asString();
+    const CimValue* start = instance.get("ScheduledStartTime");
+    job.hasStart = start != nullptr && !start->isNull();
+    if (job.hasStart) job.start = start->asDateTime().microseconds();
+    if (const CimValue* state = instance.get("JobState")) job.state = static_cast<int>(state->asUnsigned());
+    found.push_back(job);
+  }
+  return found;
+}
+
 bool JobClient::startService() {
   return returnedZero(m_broker.invokeMethod(CallContext::unauthenticated(), servicePath(), "StartService"));
 }

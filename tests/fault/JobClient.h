@@ -29,6 +29,14 @@ class JobClient {
   // The InstanceIDs of an enumeration, in its order; `answered` false when
   // the enumeration failed.
   std::vector<std::string> ids(bool* answered = nullptr);
+  // What an enumeration shows of each job.
+  struct Job {
+    std::string id;
+    bool hasStart = false;
+    int64_t start = 0;  // ScheduledStartTime, microseconds since the epoch
+    int state = 0;      // JobState
+  };
+  std::vector<Job> jobs();
   bool startService();
   bool stopService();
   // CreateSessionToken for `user`; the token, or the empty text.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -169,16 +170,22 @@ TEST(ManyClients, MixedRequestsWhileJobsRunKeepTheStoreEqualToTheTable) {
   for (const Sessions& s : sessions) dueSoon.insert(dueSoon.end(), s.dueSoon.begin(), s.dueSoon.end());
   ASSERT_TRUE(jobs.startService());
   const auto quiet = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  // A job whose time passed while its Create waited for its turn is due
+  // tomorrow; only one due now and not run counts.
   for (;;) {
-    const std::vector<std::string> ids = jobs.ids();
+    const int64_t now = static_cast<int64_t>(time(nullptr)) * 1000000;
     size_t waiting = 0;
-    for (const std::string& id : dueSoon) waiting += std::count(ids.begin(), ids.end(), id);
+    std::string missed;
+    for (const JobClient::Job& job : jobs.jobs()) {
+      if (std::find(dueSoon.begin(), dueSoon.end(), job.id) == dueSoon.end()) continue;
+      if (job.state == 4 || (job.hasStart && job.start <= now)) {
+        ++waiting;
+        missed += " " + job.id;
+      }
+    }
     const bool runsDone = sched_test::toolCalls(true).size() == sched_test::toolCalls().size();
     if (waiting == 0 && runsDone) break;
     if (std::chrono::steady_clock::now() > quiet) {
-      std::string missed;
-      for (const std::string& id : dueSoon)
-        if (std::count(ids.begin(), ids.end(), id) != 0) missed += " " + id;
       ADD_FAILURE() << waiting << " jobs that fell due did not run:" << missed;
       break;
     }
