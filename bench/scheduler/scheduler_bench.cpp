@@ -151,10 +151,10 @@ void BM_SystemdCalendarFloor(benchmark::State& state) {
 
 // --- Create with n jobs stored ------------------------------------------------
 
-// A scheduler keeps the store text of every job it has written; a process
-// that has saved once (any Create, Delete or run before) has them all. The
-// first save after loading makes all of them, which is not what a Create
-// costs in the steady state.
+// A scheduler keeps the store text of every job it has written, and the list
+// text they make; a process that has saved once (any Create, Delete or run
+// before) has them. The first save after loading makes all of them, which is
+// not what a Create costs in the steady state.
 void warmStoreTexts(SchedulerImpl* s) { benchmark::DoNotOptimize(s->createSettingsFromJobs()); }
 
 // One Create as the provider makes it, and the Delete that restores the table
@@ -213,9 +213,18 @@ void BM_Create(benchmark::State& state) {
 // The time shown is Create's; "floor_ms" is the floor's, "ratio" the quotient;
 // "dirsync_ms" is the fsync of the directory after the floor's rename, which
 // the crash-safe save does as well and the floor leaves out.
+//
+// Second argument 0: each Create follows a Create (undone by the Delete of the
+// newest job), so its save appends to the kept list text. 1: each Create
+// follows another change (a job's status, as after a run), so its save joins
+// the whole list again.
 void BM_CreateAgainstFloor_Interleaved(benchmark::State& state) {
   SchedulerImpl* s = schedulerWith(state.range(0));
   warmStoreTexts(s);
+  const bool afterOtherChange = state.range(1) != 0;
+  state.SetLabel(afterOtherChange ? "after another change" : "after a create");
+  ZARN_ScheduledJob* first = ZARN_ScheduledJob::create(false);
+  first->InstanceID.set("ZARN_ScheduledJob:0");
   const std::string floorPath = ZARN::installPath(FLOOR_FILE);
   createOnce(s);
   const std::string text = readAll(ZARN::installPath(RUNTIME_FILE));  // n + 1 jobs, as after each Create
@@ -223,7 +232,9 @@ void BM_CreateAgainstFloor_Interleaved(benchmark::State& state) {
   double own = 0;
   double floor = 0;
   double directory = 0;
+  unsigned long round = 0;
   for (auto _ : state) {
+    if (afterOtherChange) s->updateJobStatus(first, "run " + std::to_string(round++));
     const auto t0 = std::chrono::steady_clock::now();
     createOnce(s);
     const auto t1 = std::chrono::steady_clock::now();
@@ -247,6 +258,7 @@ void BM_CreateAgainstFloor_Interleaved(benchmark::State& state) {
   state.counters["dirsync_ms"] = benchmark::Counter(directory * 1000, benchmark::Counter::kAvgIterations);
   state.counters["ratio"] = floor > 0 ? own / floor : 0;
   state.counters["store_bytes"] = static_cast<double>(text.size());
+  ZARN_ScheduledJob::destroy(first);
 }
 
 // Where Create's time goes: building the store text, and handing it to the
@@ -325,8 +337,10 @@ BENCHMARK(BM_Calculate)->DenseRange(0, 2);
 BENCHMARK(BM_SystemdCalendarFloor)->DenseRange(0, 2)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_Create)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateAgainstFloor_Interleaved)
-    ->Arg(1000)
-    ->Arg(10000)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({1000, 1})
+    ->Args({10000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(2.0);
