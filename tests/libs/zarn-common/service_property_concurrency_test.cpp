@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,13 +17,23 @@ namespace {
 using zarn_test::TempDir;
 using zarn_test::writeFile;
 
-TEST(ServicePropertyConcurrency, EveryWriteLandsAndEveryReadSeesAWholeValue) {
-  TempDir dir;
-  ASSERT_TRUE(writeFile(dir.file("service.xml"), "<ZARN-service/>"));
-  ASSERT_TRUE(writeFile(dir.file("provider/provider.xml"),
-                        "<ZARN-service><properties/></ZARN-service>"));
-  ZARN::Service service("core", dir.path(), true);
-  ASSERT_TRUE(service.isInitialized());
+// A service of its own directory, initialised.
+class ServicePropertyConcurrency : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(writeFile(m_dir.file("service.xml"), "<ZARN-service/>"));
+    ASSERT_TRUE(writeFile(m_dir.file("provider/provider.xml"),
+                          "<ZARN-service><properties/></ZARN-service>"));
+    m_service.reset(new ZARN::Service("core", m_dir.path(), true));
+    ASSERT_TRUE(m_service->isInitialized());
+  }
+
+  TempDir m_dir;
+  std::unique_ptr<ZARN::Service> m_service;
+};
+
+TEST_F(ServicePropertyConcurrency, EveryWriteLandsAndEveryReadSeesAWholeValue) {
+  ZARN::Service& service = *m_service;
 
   const int kThreads = 4;
   const int kRounds = 25;
@@ -53,7 +64,7 @@ TEST(ServicePropertyConcurrency, EveryWriteLandsAndEveryReadSeesAWholeValue) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(torn[t], 0) << "thread " << t;
 
   ZARN::Config reread;
-  ASSERT_TRUE(reread.addFile(dir.file("provider/provider-runtime.xml"), true));
+  ASSERT_TRUE(reread.addFile(m_dir.file("provider/provider-runtime.xml"), true));
   for (int t = 0; t < kThreads; ++t) {
     std::string value;
     EXPECT_TRUE(reread.get("counter" + std::to_string(t), value));
@@ -61,13 +72,8 @@ TEST(ServicePropertyConcurrency, EveryWriteLandsAndEveryReadSeesAWholeValue) {
   }
 }
 
-TEST(ServicePropertyConcurrency, PropertiesSetTogetherReachTheFileTogether) {
-  TempDir dir;
-  ASSERT_TRUE(writeFile(dir.file("service.xml"), "<ZARN-service/>"));
-  ASSERT_TRUE(writeFile(dir.file("provider/provider.xml"),
-                        "<ZARN-service><properties/></ZARN-service>"));
-  ZARN::Service service("core", dir.path(), true);
-  ASSERT_TRUE(service.isInitialized());
+TEST_F(ServicePropertyConcurrency, PropertiesSetTogetherReachTheFileTogether) {
+  ZARN::Service& service = *m_service;
 
   const int kThreads = 3;
   const int kRounds = 20;
@@ -76,7 +82,7 @@ TEST(ServicePropertyConcurrency, PropertiesSetTogetherReachTheFileTogether) {
   std::thread reader([&] {
     while (!done.load()) {
       ZARN::Config file;
-      if (!file.addFile(dir.file("provider/provider-runtime.xml"), true)) continue;
+      if (!file.addFile(m_dir.file("provider/provider-runtime.xml"), true)) continue;
       ++looks;
       for (int t = 0; t < kThreads; ++t) {
         std::string first, second;
