@@ -6,9 +6,10 @@
 // equals the table, every session that was deleted is gone and every other
 // one is there.
 //
-// ZARN_FAULT_LOAD_OPS sets the requests per thread: 10,000 by default, 1,500
-// under ThreadSanitizer (which CI runs this test under), where each request
-// costs many times more.
+// ZARN_FAULT_LOAD_OPS sets the requests per thread: 10,000 by default; 1,000
+// under ThreadSanitizer (which CI runs this test under) and 1,500 under
+// AddressSanitizer, where each request costs many times more (the full size
+// takes some 20 minutes under ThreadSanitizer).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -31,9 +32,13 @@
 
 #if defined(__SANITIZE_THREAD__)
 #define ZARN_UNDER_TSAN 1
+#elif defined(__SANITIZE_ADDRESS__)
+#define ZARN_UNDER_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
 #define ZARN_UNDER_TSAN 1
+#elif __has_feature(address_sanitizer)
+#define ZARN_UNDER_ASAN 1
 #endif
 #endif
 
@@ -46,7 +51,9 @@ const int kThreads = 16;
 int opsPerThread() {
   const char* value = std::getenv("ZARN_FAULT_LOAD_OPS");
   if (value != nullptr && std::atoi(value) > 0) return std::atoi(value);
-#ifdef ZARN_UNDER_TSAN
+#if defined(ZARN_UNDER_TSAN)
+  return 1000;
+#elif defined(ZARN_UNDER_ASAN)
   return 1500;
 #else
   return 10000;
