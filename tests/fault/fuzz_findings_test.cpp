@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "invoke_method/InvokeResponse.h"
 #include "support/TempDir.h"
 #include "zarn/Config.h"
+#include "zarn/cimxml/CimRequest.h"
 #include "zarn/Util.h"
 
 namespace {
@@ -69,6 +71,59 @@ TEST(FuzzFindings, ValuesWithBrokenUtf8SequencesSurviveASaveInADeclaredFile) {
       EXPECT_TRUE(reread.get("other", value));
       EXPECT_EQ("kept", value);
     }
+  }
+}
+
+// Text whose storage goes on past its end with the bytes `beyond`: what a
+// reader that runs past the end of the text would find there.
+std::string withBytesBeyondItsEnd(const std::string& text, const std::string& beyond) {
+  std::string whole = text + '\0' + beyond;
+  whole.resize(text.size());  // the storage keeps what stood behind
+  return whole;
+}
+
+// The XML library, reading UTF-8, takes a lead byte's length from the byte
+// alone and steps over the end of the text when the lead byte is its last
+// byte: it parsed whatever lay behind the request body in memory (the
+// fuzzer saw it read past the buffer). A truncated request must be refused,
+// whatever lies behind it.
+TEST(FuzzFindings, ARequestBodyEndingInALeadByteIsRefusedNotReadBeyondItsEnd) {
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><CIM CIMVERSION=\"2.0\" DTDVERSION=\"2.0\">"
+      "<MESSAGE ID=\"7\" PROTOCOLVERSION=\"1.0\"><SIMPLEREQ><IMETHODCALL NAME=\"EnumerateClassNames\">"
+      "<LOCALNAMESPACEPATH><NAMESPACE NAME=\"root\"/><NAMESPACE NAME=\"x";
+  const std::string tail = "\"/></LOCALNAMESPACEPATH></IMETHODCALL></SIMPLEREQ></MESSAGE></CIM>";
+  ZARN::CimXml::CimHttpHeaders headers;
+  headers.hasOperation = headers.hasMethod = headers.hasObject = true;
+  headers.operation = "MethodCall";
+  headers.method = "EnumerateClassNames";
+  headers.object = "root/x";
+  for (const char* lead : {"\xC3", "\xE2", "\xE2\x82", "\xF0", "\xF0\x9F\x98"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(lead)));
+    // The lead byte stands last; behind the end, the rest of a request.
+    const std::string body = withBytesBeyondItsEnd(head + lead, std::string(3, 'x') + tail);
+    ZARN::CimXml::CimRequest request;
+    ZARN::CimXml::ProtocolError error;
+    EXPECT_FALSE(ZARN::CimXml::parseCimRequest(headers, body, &request, &error)) << "a truncated body was accepted";
+    EXPECT_EQ(400, error.httpStatus);
+    EXPECT_EQ("request-not-well-formed", error.cimError) << error.message;
+  }
+}
+
+// The same in the method-invocation tool, reading a broker's answer.
+TEST(FuzzFindings, AResponseEndingInALeadByteIsRefusedNotReadBeyondItsEnd) {
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><CIM CIMVERSION=\"2.0\" DTDVERSION=\"2.0\">"
+      "<MESSAGE ID=\"7\" PROTOCOLVERSION=\"1.0\"><SIMPLERSP><METHODRESPONSE NAME=\"Run\">"
+      "<RETURNVALUE PARAMTYPE=\"uint32\"><VALUE>0";
+  const std::string tail = "</VALUE></RETURNVALUE></METHODRESPONSE></SIMPLERSP></MESSAGE></CIM>";
+  for (const char* lead : {"\xC3", "\xE2", "\xF0"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(lead)));
+    const std::string body = withBytesBeyondItsEnd(head + lead, std::string(3, '0') + tail);
+    ZARN::Invoke::MethodResponse response;
+    std::string error;
+    EXPECT_FALSE(ZARN::Invoke::parseInvokeMethodResponse(body, "Run", response, error))
+        << "a truncated answer was accepted";
   }
 }
 
