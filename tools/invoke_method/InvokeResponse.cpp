@@ -155,6 +155,28 @@ bool parseCode(const char* text, long& code) {
   return errno == 0 && *end == '\0';
 }
 
+// CIM-XML is UTF-8. The XML library reads it a character at a time and takes
+// a lead byte's length from the byte alone, so a lead byte without its
+// continuation bytes swallows what follows it, and one at the very end of
+// the answer makes it read on past the end of the text.
+bool wholeUtf8Sequences(const std::string& text) {
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size;) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    if (length > size - i) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if (next < 0x80 || next > 0xBF) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool parseInvokeMethodResponse(const std::string& body, const std::string& method,
@@ -162,6 +184,10 @@ bool parseInvokeMethodResponse(const std::string& body, const std::string& metho
   response = MethodResponse();
   if (body.find_first_not_of(" \t\r\n") == std::string::npos) {
     error = "the response is empty";
+    return false;
+  }
+  if (!wholeUtf8Sequences(body)) {
+    error = "the response is not XML (it is not UTF-8)";
     return false;
   }
   TiXmlDocument document;
