@@ -147,7 +147,7 @@ void SchedulerImpl::destroyDefaultScheduler() {
 }
 
 SchedulerImpl::SchedulerImpl()
-    : m_mutex(true), m_initialized(false), m_listJobs(0), m_listValid(false), m_saveRequests(0), m_savedRequest(0) {
+    : m_mutex(true), m_initialized(false), m_lastCheckUsec(0), m_listJobs(0), m_listValid(false), m_saveRequests(0), m_savedRequest(0) {
   initialize();
 }
 
@@ -440,8 +440,13 @@ unsigned long long SchedulerImpl::calculateScheduleTime(ZARN_ScheduledJob* job, 
 bool SchedulerImpl::updateScheduledTimes() {
   Auto_Mutex guard(m_mutex);
   bool changed = false;
+  const uint64 now = scheduler_now().usec();
   for (ZARN_ScheduledJob* temp : m_jobs) {
     assert(temp);
+    const Property<Datetime>& start = temp->ScheduledStartTime;
+    if (!temp->JobState.null && temp->JobState.value == STATE_NEW && !start.null && start.value.usec() != 0 &&
+        start.value.usec() >= m_lastCheckUsec && start.value.usec() < now)
+      continue;  // fell due after the last check looked: the next check runs it
     if (calculateScheduleTime(temp, changed) == 0) {
       ZARN_LOG(ZARN::ZARN_LOG_WARN, "Job with job id " << temp->InstanceID.value.c_str()
                                                        << " could not be scheduled. Deleting the Job !!!!!"
@@ -456,6 +461,7 @@ void SchedulerImpl::checkScheduledTimes() {
   {
     Auto_Mutex guard(m_mutex);
     const Datetime now = scheduler_now();
+    m_lastCheckUsec = now.usec();
     for (ZARN_ScheduledJob* temp : m_jobs) {
       assert(temp);
       const Property<Datetime>& start = temp->ScheduledStartTime;

@@ -129,6 +129,10 @@ class SchedulerImpl {
   std::vector<ZARN_ScheduledJob*> m_jobs;
   Mutex m_mutex;
   bool m_initialized;
+  // The instant the last periodic check looked for due jobs (table mutex). A
+  // job that fell due after it waits for the next check: recomputing its time
+  // would move it to its next period, and the run would be lost.
+  uint64 m_lastCheckUsec;
   // Forgets the kept text of `job`, which was at `index` of the table before
   // its removal, and takes it out of the list text; table mutex held.
   void dropFromListText(const ZARN_ScheduledJob* job, size_t index);
