@@ -72,6 +72,7 @@ artifacts="$top/$build/fuzz-artifacts"
 run_target() {  # name
   local name=$1 binary="$top/$build/fuzz/$1_fuzzer"
   local dir="$work/$name" seeds="$top/fuzz/corpus/$name" dict="$top/fuzz/dict/$name.dict"
+  rm -rf "$artifacts/$name"  # what an earlier run found
   mkdir -p "$dir/root" "$dir/corpus" "$scratch_base/$name" "$artifacts/$name"
   local args=(-max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1
               -artifact_prefix="$artifacts/$name/")
