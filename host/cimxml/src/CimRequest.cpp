@@ -5,6 +5,7 @@
 
 #include "zarn/cimxml/CimName.h"
 #include "zarn/cimxml/CimXmlDecoder.h"
+#include "zarn/cimxml/Utf8Text.h"
 #include "zarn/cimxml/XmlDepthGuard.h"
 
 namespace ZARN {
@@ -88,6 +89,8 @@ bool parseCimRequest(const CimHttpHeaders& headers, const std::string& body, Cim
   if (!xmlDepthWithin(body, kMaxRequestDepth))
     return refuse(error, 400, "request-not-valid",
                   "elements nest deeper than " + std::to_string(kMaxRequestDepth) + " levels");
+  if (!wholeUtf8Sequences(body))
+    return refuse(error, 400, "request-not-well-formed", "the body is not whole UTF-8 sequences");
   keepWhiteSpace();
   std::unique_ptr<TiXmlDocument> doc(new TiXmlDocument());
   doc->Parse(body.c_str(), nullptr, TIXML_ENCODING_UTF8);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "zarn/cimxml/CimName.h"
+#include "zarn/cimxml/Utf8Text.h"
 
 namespace ZARN {
 namespace CimXml {
@@ -158,6 +159,10 @@ bool loadSettingsFile(const std::string& path, CimdSettings* settings, std::stri
   }
   std::ostringstream text;
   text << in.rdbuf();
+  if (!wholeUtf8Sequences(text.str())) {
+    *error = path + ": not an XML settings file (not whole UTF-8 sequences)";
+    return false;
+  }
   TiXmlDocument doc;
   doc.Parse(text.str().c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (doc.Error() || doc.RootElement() == nullptr) {
