@@ -24,3 +24,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   run_suite build-asan "address,undefined" OFF
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   run_suite build-tsan "thread" OFF -L concurrency --no-tests=ignore
+# Every fuzz target for a bounded time (FUZZ_SECONDS, default 60) under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+bash scripts/run-fuzz.sh
