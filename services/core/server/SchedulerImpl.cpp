@@ -72,6 +72,25 @@ Thread_Sync& sync() {
   return *instance;
 }
 
+// At process exit the statics the scheduling thread uses (jobThreadMutex,
+// g_coreService) are destroyed while the detached thread may still run; the
+// thread is ended first. This object is made after them, so it is destroyed
+// before them. Run threads are not waited for: a tool may take minutes.
+struct End_Thread_At_Exit {
+  ~End_Thread_At_Exit() {
+    {
+      Auto_Mutex guard(SchedulerImpl::jobThreadMutex);
+      if (SchedulerImpl::threadValid.get() == 0) return;
+      SchedulerImpl::interrupted = true;
+    }
+    Thread_Sync& threads = sync();
+    std::unique_lock<std::mutex> lock(threads.wake_mutex);
+    threads.tear_down = true;
+    threads.wake.notify_all();
+    threads.wake.wait_for(lock, std::chrono::seconds(10), [] { return SchedulerImpl::threadValid.get() == 0; });
+  }
+} g_endThreadAtExit;
+
 int start_thread(Thread& thread, void* (*proc)(void*), void* argument) {
   return g_threadStarter.load(std::memory_order_acquire)(thread, proc, argument);
 }
