@@ -11,11 +11,16 @@
 
 #include <boost/filesystem.hpp>
 
+#include "zarn/AtomicFile.h"
 #include "zarn/Logging.h"
 
 namespace ZARN {
 
 namespace {
+
+// A save takes far less; a younger temporary file may be another process's
+// save under way.
+const long kStaleTemporaryAge = 60;
 
 bool renameNoReplace(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -81,6 +86,13 @@ bool ServiceConfig::init(const std::string& servicePath) {
 
   bool result = true;
   const std::string runtimePath = servicePath + "/provider/provider-runtime.xml";
+  // A process killed in the middle of a save leaves its temporary copy of the
+  // runtime file behind; nothing else would ever remove it.
+  const int stale = removeStaleTemporaries(runtimePath, kStaleTemporaryAge);
+  if (stale > 0) {
+    ZARN_LOG(ZARN_LOG_INFO, "Removed " << stale
+                                       << " temporary file(s) of interrupted saves. file=" << runtimePath);
+  }
   if (!addFile(runtimePath, true)) {
     ZARN_LOG(ZARN_LOG_INFO,
              "creating new provider runtime configuration file. file=" << runtimePath);

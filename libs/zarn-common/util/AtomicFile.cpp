@@ -1,5 +1,8 @@
 #include "zarn/AtomicFile.h"
 
+#include <dirent.h>
+#include <ctime>
+
 #include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
@@ -163,6 +166,31 @@ AtomicWriteResult writeFileAtomically(const std::string& path, const std::string
     result.error = e.what();
   }
   return result;
+}
+
+int removeStaleTemporaries(const std::string& path, long minimumAgeSeconds) {
+  int removed = 0;
+  try {
+    const std::string target = followLinks(path);
+    const std::string directory = directoryOf(target);
+    // The names writeFileAtomically gives: "." + name + ".tmp" + six characters.
+    const std::string prefix = "." + baseNameOf(target) + ".tmp";
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr) return 0;
+    const int dirFd = dirfd(dir);
+    const std::time_t now = std::time(nullptr);
+    while (struct dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+      struct stat st;
+      if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+      if (now - st.st_mtime < minimumAgeSeconds) continue;
+      if (unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;
+    }
+    closedir(dir);
+  } catch (const std::exception&) {
+  }
+  return removed;
 }
 
 }  // namespace ZARN

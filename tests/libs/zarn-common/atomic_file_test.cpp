@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +100,30 @@ TEST(AtomicFile, AFailedWriteLeavesThePreviousFileWholeAndNoTemporaryFile) {
   EXPECT_NE(result.error.find("write"), std::string::npos) << result.error;
   EXPECT_EQ(readFile(path), previous);
   EXPECT_EQ(entriesOf(dir.path()), std::set<std::string>{"jobs.xml"});
+}
+
+// A save killed before its rename leaves ".NAME.tmpXXXXXX" behind; only such
+// leftovers of this one file that are old enough are cleaned up.
+TEST(AtomicFile, RemovesOnlyOldTemporariesOfTheSameFile) {
+  TempDir dir;
+  const std::string target = dir.file("provider-runtime.xml");
+  ASSERT_TRUE(writeFile(target, "<service/>"));
+  const std::string old1 = dir.file(".provider-runtime.xml.tmpAbC123");
+  const std::string old2 = dir.file(".provider-runtime.xml.tmpzzzzzz");
+  const std::string young = dir.file(".provider-runtime.xml.tmpYoung1");
+  const std::string other = dir.file(".provider.xml.tmpAbC123");
+  const std::string longer = dir.file(".provider-runtime.xml.tmpAbC1234");
+  for (const std::string& path : {old1, old2, young, other, longer}) ASSERT_TRUE(writeFile(path, "x"));
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = time(nullptr) - 120;
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  for (const std::string& path : {old1, old2, other, longer}) ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
+
+  EXPECT_EQ(2, ZARN::removeStaleTemporaries(target, 60));
+  EXPECT_EQ((std::set<std::string>{"provider-runtime.xml", ".provider-runtime.xml.tmpYoung1", ".provider.xml.tmpAbC123",
+                                   ".provider-runtime.xml.tmpAbC1234"}),
+            entriesOf(dir.path()));
+  EXPECT_EQ(0, ZARN::removeStaleTemporaries(dir.file("missing/provider-runtime.xml"), 60));
 }
 
 TEST(AtomicFile, FailuresAreResults) {

@@ -34,6 +34,12 @@ struct AtomicWriteResult {
 // previous file is untouched and the temporary file is gone. Never throws.
 AtomicWriteResult writeFileAtomically(const std::string& path, const std::string& content);
 
+// Removes the temporary files that writes of `path` left behind when their
+// process was killed before the rename, those whose last change is at least
+// `minimumAgeSeconds` old (a younger one may belong to a write still under
+// way in another process). Returns how many were removed. Never throws.
+int removeStaleTemporaries(const std::string& path, long minimumAgeSeconds);
+
 }  // namespace ZARN
 
 #endif
