@@ -148,7 +148,9 @@ class CrashSafety : public ::testing::Test {
     unlink(events.c_str());  // the other test's load of the same number
     ChildProcess verifier("CrashRole.Loader", {{kRole, "loader"}, {kEvents, events}},
                           faultDir() + "/loader-" + std::to_string(iteration) + ".log");
-    EXPECT_EQ(0, verifier.wait(std::chrono::seconds(60))) << what << ": the loading process failed";
+    // A generous bound: under a loaded machine (a parallel test run, sanitizers)
+    // a load that catches up many runs starts a process for each.
+    EXPECT_EQ(0, verifier.wait(std::chrono::seconds(300))) << what << ": the loading process failed";
     std::set<std::string> loaded;
     std::ifstream in(events);
     bool complete = false;
@@ -220,7 +222,7 @@ TEST_F(CrashSafety, KilledWhileCreatingAndDeletingJobsLosesNothing) {
     ASSERT_TRUE(worker.started());
     // Now and then the kill comes while the module loads and initialises.
     if (std::uniform_int_distribution<int>(0, 4)(m_random) != 0) {
-      ASSERT_TRUE(waitForReady(events, worker, std::chrono::seconds(60))) << what << ": the worker did not start";
+      ASSERT_TRUE(waitForReady(events, worker, std::chrono::seconds(300))) << what << ": the worker did not start";
     }
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 150000)(m_random)));
     ASSERT_TRUE(worker.running()) << what << ": the worker ended on its own";
@@ -253,7 +255,7 @@ TEST_F(CrashSafety, KilledWhileJobsRunLosesNothing) {
     const std::string what = "run kill " + std::to_string(i) + " (seed " + std::to_string(m_seed) + ")";
     ChildProcess worker("CrashRole.Runner", {{kRole, "runner"}, {kEvents, events}},
                         faultDir() + "/runner-" + std::to_string(i) + ".log");
-    ASSERT_TRUE(waitForReady(events, worker, std::chrono::seconds(60))) << what << ": the worker did not start";
+    ASSERT_TRUE(waitForReady(events, worker, std::chrono::seconds(300))) << what << ": the worker did not start";
     // The jobs fall due within one period of the scheduling thread.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (sched_test::toolCalls().empty() && std::chrono::steady_clock::now() < end && worker.running())
