@@ -212,7 +212,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   world.end();
-  std::fflush(nullptr);
+  std::fflush(stdout);
+  std::fflush(stderr);
   // The module's scheduler thread may still run its code.
   _exit(0);
 }

@@ -178,8 +178,11 @@ int main(int argc, char** argv) {
   stopper.join();
   log.write(LogLevel::Info, "stopping");
   broker.shutdown();
+  // Only our own output: flushing every stream would wait for the lock of a
+  // job run's pipe, held while the run reads from a tool that may take minutes.
   std::cout.flush();
-  std::fflush(nullptr);
+  std::fflush(stdout);
+  std::fflush(stderr);
   // A module's own threads (the scheduler's) may still run its code; the
   // process ends here without running static destructors under them.
   _exit(served ? 0 : 1);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <thread>
@@ -161,6 +162,27 @@ TEST_F(ScheduledRuns, AHostThatIsDown) {
   ASSERT_FALSE(id.empty());
   const std::string status = statusOnceRun(id);
   EXPECT_EQ(status.compare(0, 18, "CONNECTION_ERROR: "), 0) << status;
+}
+
+// A run may take minutes; stopping the host must not wait for it (the run
+// thread holds its pipe's stream lock while it reads the tool's output).
+TEST_F(ScheduledRuns, TheHostStopsWhileARunGoesOn) {
+  start("stop-during-run");
+  const std::string tool = root + "/share/zarn/zarn_invoke_method";
+  const std::string began = root + "/run-began";
+  ASSERT_EQ(unlink(tool.c_str()), 0);  // the link to the real tool, not the tool
+  // The stand-in writes its process number (which sleep keeps) once it runs.
+  ASSERT_TRUE(zarn_test::writeFile(tool, "#!/bin/sh\necho $$ > '" + began + ".new'\nmv '" + began + ".new' '" +
+                                             began + "'\nexec sleep 120\n"));
+  ASSERT_EQ(chmod(tool.c_str(), 0755), 0);
+  ASSERT_FALSE(schedule(kServicePath, "StartService").empty());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
+  while (access(began.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(access(began.c_str(), F_OK), 0) << "the run did not begin; host log:\n" << host->log();
+  EXPECT_EQ(host->stop(), 0) << host->log();
+  const pid_t run = static_cast<pid_t>(std::atol(zarn_test::readFile(began).c_str()));
+  if (run > 0) kill(run, SIGKILL);
 }
 
 }  // namespace
