@@ -5,7 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -55,6 +60,42 @@ int ChildProcess::wait(std::chrono::milliseconds limit) {
 }
 
 bool ChildProcess::running() { return wait(std::chrono::milliseconds(0)) < 0; }
+
+namespace {
+
+std::string firstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+}  // namespace
+
+std::string ChildProcess::describe() const {
+  if (m_pid <= 0) return "no child";
+  std::ostringstream out;
+  const std::string tasks = "/proc/" + std::to_string(m_pid) + "/task";
+  if (DIR* dir = opendir(tasks.c_str())) {
+    while (struct dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      const std::string task = tasks + "/" + entry->d_name;
+      out << "thread " << entry->d_name << ": " << firstLine(task + "/stat") << " wchan=" << firstLine(task + "/wchan")
+          << "\n";
+    }
+    closedir(dir);
+  }
+  if (access("/usr/bin/gdb", X_OK) == 0) {
+    const std::string command = "/usr/bin/gdb -p " + std::to_string(m_pid) +
+                                " -batch -nx -ex 'thread apply all bt' 2>&1 </dev/null";
+    if (FILE* gdb = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (size_t got; (got = fread(buffer, 1, sizeof buffer, gdb)) > 0;) out.write(buffer, static_cast<std::streamsize>(got));
+      pclose(gdb);
+    }
+  }
+  return out.str();
+}
 
 void appendLine(const std::string& path, const std::string& line) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

@@ -31,6 +31,10 @@ class ChildProcess {
   // when killed), or -1 when it still runs.
   int wait(std::chrono::milliseconds limit);
   bool running();
+  // What a child that does not end is doing, for a failure message: the
+  // state and kernel wait channel of each of its threads, and their stacks
+  // when gdb is installed.
+  std::string describe() const;
 
  private:
   pid_t m_pid = -1;

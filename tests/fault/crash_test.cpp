@@ -150,7 +150,9 @@ class CrashSafety : public ::testing::Test {
                           faultDir() + "/loader-" + std::to_string(iteration) + ".log");
     // A generous bound: under a loaded machine (a parallel test run, sanitizers)
     // a load that catches up many runs starts a process for each.
-    EXPECT_EQ(0, verifier.wait(std::chrono::seconds(300))) << what << ": the loading process failed";
+    const int status = verifier.wait(std::chrono::seconds(300));
+    EXPECT_EQ(0, status) << what << ": the loading process failed"
+                         << (status < 0 ? ", still running:\n" + verifier.describe() : std::string());
     std::set<std::string> loaded;
     std::ifstream in(events);
     bool complete = false;
@@ -203,6 +205,12 @@ class CrashSafety : public ::testing::Test {
     m_temporaryFiles = temporaryFiles();
   }
 
+  // Every job the runners created, and the runs of each object path that
+  // finished while the process that ran them was alive.
+  std::map<std::string, int> m_runs;
+  std::map<std::string, std::string> m_paths;
+  std::map<std::string, int> m_finishedRuns;
+
   unsigned m_seed = 0;
   std::mt19937 m_random;
   long m_highestEver = -1;
@@ -242,12 +250,7 @@ TEST_F(CrashSafety, KilledWhileCreatingAndDeletingJobsLosesNothing) {
   RecordProperty("kills", static_cast<int>(kills));
 }
 
-// Disabled for now: now and then the process that loads the store after a
-// kill during held runs does not finish (seen twice in full parallel runs,
-// once plain and once under AddressSanitizer; never when run alone). Until
-// the hang is found, it must not stop the suite. Run it by hand with
-// --gtest_also_run_disabled_tests.
-TEST_F(CrashSafety, DISABLED_KilledWhileJobsRunLosesNothing) {
+TEST_F(CrashSafety, KilledWhileJobsRunLosesNothing) {
   const int iterations = setting("ZARN_FAULT_RUN_ITERATIONS", 5);
   sched_test::installRecordingTool();
   std::set<std::string> stored = loadInNewProcess(0, "at the start");
@@ -261,24 +264,40 @@ TEST_F(CrashSafety, DISABLED_KilledWhileJobsRunLosesNothing) {
     ChildProcess worker("CrashRole.Runner", {{kRole, "runner"}, {kEvents, events}},
                         faultDir() + "/runner-" + std::to_string(i) + ".log");
     ASSERT_TRUE(waitForReady(events, worker, std::chrono::seconds(300))) << what << ": the worker did not start";
-    // The jobs fall due within one period of the scheduling thread.
+    // The jobs fall due within one period of the scheduling thread. Only a
+    // run of this worker's own jobs counts: a tool started by an earlier
+    // process may still be starting up.
+    const auto ownRunBegan = [&events]() {
+      const Events said = readEvents(events);
+      for (const auto& call : sched_test::toolCalls()) {
+        for (const auto& job : said.paths) {
+          if (call.size() > 1 && call[1] == job.second) return true;
+        }
+      }
+      return false;
+    };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (sched_test::toolCalls().empty() && std::chrono::steady_clock::now() < end && worker.running())
+    while (!ownRunBegan() && std::chrono::steady_clock::now() < end && worker.running())
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_FALSE(sched_test::toolCalls().empty()) << what << ": no run began";
+    ASSERT_TRUE(ownRunBegan()) << what << ": no run began";
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 200000)(m_random)));
     ASSERT_TRUE(worker.running()) << what << ": the worker ended on its own";
     worker.kill();
     ++kills;
     runsBegun += sched_test::toolCalls().size();
 
-    // A job of one run whose run ended may be gone; every other stays.
-    std::set<std::string> mayBeGone;
+    // A job whose runs have all ended may be gone, whichever process ran
+    // them (a job of an earlier worker may still have been due); every other
+    // job stays. A run ends for the process once the tool has finished.
     const Events done = readEvents(events);
+    for (const auto& job : done.runs) m_runs[job.first] = job.second;
+    for (const auto& job : done.paths) m_paths[job.first] = job.second;
     for (const auto& call : sched_test::toolCalls(true)) {
-      for (const std::string& id : done.created) {
-        if (call.size() > 1 && call[1] == done.paths.at(id) && done.runs.at(id) == 1) mayBeGone.insert(id);
-      }
+      if (call.size() > 1) ++m_finishedRuns[call[1]];
+    }
+    std::set<std::string> mayBeGone;
+    for (const auto& job : m_runs) {
+      if (job.second > 0 && m_finishedRuns[m_paths[job.first]] >= job.second) mayBeGone.insert(job.first);
     }
     // The loading process's own catch-up runs wait and never finish.
     sched_test::holdTool(true);
@@ -321,7 +340,7 @@ TEST(CrashRole, Churner) {
   }
 }
 
-// Creates jobs due a second from now, each with its own object path, and
+// Creates jobs due two seconds from now, each with its own object path, and
 // waits while their runs go on.
 TEST(CrashRole, Runner) {
   if (!isRole("runner")) GTEST_SKIP() << "runs only as a child of the crash test";
@@ -330,13 +349,15 @@ TEST(CrashRole, Runner) {
   ASSERT_TRUE(client.ready());
   client.ids();
   appendLine(events, "ready");
-  const uint32_t soon = fault_test::secondsOfDayAhead(1);
   const uint32_t counts[] = {1, 2, 0, 1};
   int n = 0;
   for (uint32_t runs : counts) {
     // The path names the job, so that the test can tell whose run the tool saw.
     const std::string path = "root/cimv2:ZARN_Backup.Name=\"" + std::to_string(::getpid()) + "-" + std::to_string(n++) + "\"";
-    const std::string id = client.create(path, runs, soon);
+    // Read the clock for each job: on a loaded machine a Create of a large
+    // store can take longer than the lead, and a time already past today
+    // means tomorrow.
+    const std::string id = client.create(path, runs, fault_test::secondsOfDayAhead(2));
     ASSERT_FALSE(id.empty());
     appendLine(events, "C " + id + " " + std::to_string(runs) + " " + path);
   }
@@ -355,7 +376,9 @@ TEST(CrashRole, Loader) {
   for (const std::string& id : ids) appendLine(events, "V " + id);
   appendLine(events, "end");
   // Runs this load caught up may still go on: leave without tearing down.
-  std::fflush(nullptr);
+  // Not fflush(nullptr): it would wait for the lock of a held run's pipe.
+  std::fflush(stdout);
+  std::fflush(stderr);
   _exit(0);
 }
 
