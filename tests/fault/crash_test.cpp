@@ -205,8 +205,9 @@ class CrashSafety : public ::testing::Test {
     m_temporaryFiles = temporaryFiles();
   }
 
-  // Every job the runners created, and the runs of each object path that
-  // finished while the process that ran them was alive.
+  // Every job the runners created, and the finished runs of each object path
+  // as the tool recorded them (a run the killed process never saw end counts
+  // too, which only lets more jobs be gone).
   std::map<std::string, int> m_runs;
   std::map<std::string, std::string> m_paths;
   std::map<std::string, int> m_finishedRuns;
