@@ -74,6 +74,33 @@ TEST(FuzzFindings, ValuesWithBrokenUtf8SequencesSurviveASaveInADeclaredFile) {
   }
 }
 
+// The parser takes declaration values without quotes; the library's printer
+// wrote them back in quotes as they were, so a '&' or a quote in one made a
+// saved file that no longer loaded.
+TEST(FuzzFindings, DeclarationValuesReadWithoutQuotesSurviveASave) {
+  for (const char* declaration : {"<?xml version=&#x- ?>", "<?xml version=1.0 encoding=a&b<c standalone=&lt; ?>",
+                                  "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>"}) {
+    SCOPED_TRACE(declaration);
+    zarn_test::TempDir dir;
+    const std::string path = dir.file("provider-runtime.xml");
+    ASSERT_TRUE(writeFile(path, std::string(declaration) +
+                                    "\n<service><properties><property name=\"other\" value=\"kept\"/>"
+                                    "</properties></service>\n"));
+    {
+      ZARN::Config config;
+      ASSERT_TRUE(config.addFile(path, true));
+      ASSERT_TRUE(config.set("k", "new"));
+    }
+    ZARN::Config reread;
+    ASSERT_TRUE(reread.addFile(path, true)) << "the saved file no longer loads:\n" << readFile(path);
+    std::string value;
+    EXPECT_TRUE(reread.get("k", value));
+    EXPECT_EQ("new", value);
+    EXPECT_TRUE(reread.get("other", value));
+    EXPECT_EQ("kept", value);
+  }
+}
+
 // Text whose storage goes on past its end with the bytes `beyond`: what a
 // reader that runs past the end of the text would find there.
 std::string withBytesBeyondItsEnd(const std::string& text, const std::string& beyond) {

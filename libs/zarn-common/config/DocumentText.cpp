@@ -246,12 +246,16 @@ class DocumentWriter : public TiXmlVisitor {
     return true;
   }
 
+  // The library's layout, but its printer writes the values as they are: a
+  // value read without quotes (the parser allows that) that holds '&' or a
+  // quote made a file that no longer parsed.
   bool Visit(const TiXmlDeclaration& declaration) override {
     indent();
-    std::string text;
-    declaration.Print(nullptr, 0, &text);
-    m_out += text;
-    m_out += '\n';
+    m_out += "<?xml ";
+    pseudoAttribute("version", declaration.Version());
+    pseudoAttribute("encoding", declaration.Encoding());
+    pseudoAttribute("standalone", declaration.Standalone());
+    m_out += "?>\n";
     return true;
   }
 
@@ -272,6 +276,14 @@ class DocumentWriter : public TiXmlVisitor {
   }
 
  private:
+  void pseudoAttribute(const char* name, const char* value) {
+    if (value == nullptr || value[0] == '\0') return;
+    m_out += name;
+    m_out += "=\"";
+    m_out.appendEscaped(value);
+    m_out += "\" ";
+  }
+
   void indent() {
     for (int level = 0; level < m_depth; ++level) m_out += "    ";
   }
