@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,6 +136,31 @@ class CrashSafety : public ::testing::Test {
     m_seed = seed != nullptr ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : std::random_device()();
     m_random.seed(m_seed);
     std::printf("ZARN_FAULT_SEED=%u\n", m_seed);
+  }
+
+  // A failure shows what the last children and the module said, since the
+  // private root goes with the test.
+  void TearDown() override {
+    if (std::getenv(kRole) != nullptr || !HasFailure()) return;
+    std::vector<std::pair<long long, std::string>> logs;  // by time of the last write
+    std::istringstream names(fault_test::listDirectory(faultDir()));
+    for (std::string name; names >> name;) {
+      struct stat status {};
+      const std::string path = faultDir() + "/" + name;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".log") == 0 && stat(path.c_str(), &status) == 0)
+        logs.emplace_back(status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec, path);
+    }
+    std::sort(logs.begin(), logs.end());
+    if (logs.size() > 4) logs.erase(logs.begin(), logs.end() - 4);  // the last two workers and loads
+    logs.emplace_back(0, ZARN::installPath("var/log/zarn/zarn.log"));
+    for (const auto& log : logs) std::printf("--- end of %s ---\n%s\n", log.second.c_str(), tail(log.second).c_str());
+  }
+
+  static std::string tail(const std::string& path) {
+    const std::string text = zarn_test::readFile(path);
+    size_t from = text.size();
+    for (int lines = 0; from > 0 && lines <= 60; --from) lines += text[from - 1] == '\n';
+    return text.substr(from);
   }
 
   // Loads the store in a new process and returns the jobs it holds, after
