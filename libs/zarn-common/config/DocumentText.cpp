@@ -246,9 +246,10 @@ class DocumentWriter : public TiXmlVisitor {
     return true;
   }
 
-  // The library's layout, but its printer writes the values as they are: a
-  // value read without quotes (the parser allows that) that holds '&' or a
-  // quote made a file that no longer parsed.
+  // The library's layout, but its printer writes the values in double quotes
+  // as they are: a value read without quotes (the parser allows that) holding
+  // '&', or one in single quotes holding '"', made a file that no longer
+  // parsed.
   bool Visit(const TiXmlDeclaration& declaration) override {
     indent();
     m_out += "<?xml ";
