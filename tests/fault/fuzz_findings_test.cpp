@@ -79,6 +79,7 @@ TEST(FuzzFindings, ValuesWithBrokenUtf8SequencesSurviveASaveInADeclaredFile) {
 // saved file that no longer loaded.
 TEST(FuzzFindings, DeclarationValuesReadWithoutQuotesSurviveASave) {
   for (const char* declaration : {"<?xml version=&#x- ?>", "<?xml version=1.0 encoding=a&b<c standalone=&lt; ?>",
+                                  "<?xml version='1.0' encoding='a\"b' ?>",
                                   "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>"}) {
     SCOPED_TRACE(declaration);
     zarn_test::TempDir dir;
