@@ -29,6 +29,28 @@ TEST(FuzzFindings, SetKeyValueFileWritesWhenALaterLineOfTheKeyWouldWin) {
   EXPECT_EQ("k=1\n# note\n", readFile(path));
 }
 
+// Sets `key` in a runtime file that starts with `head` and holds one other
+// entry, then loads the saved file afresh: it must load, with both values.
+void expectSetSurvivesASave(const std::string& head, const std::string& key, const std::string& value) {
+  zarn_test::TempDir dir;
+  const std::string path = dir.file("provider-runtime.xml");
+  ASSERT_TRUE(writeFile(path, head +
+                                  "<service><properties><property name=\"other\" value=\"kept\"/>"
+                                  "</properties></service>\n"));
+  {
+    ZARN::Config config;
+    ASSERT_TRUE(config.addFile(path, true));
+    ASSERT_TRUE(config.set(key, value));
+  }
+  ZARN::Config reread;
+  ASSERT_TRUE(reread.addFile(path, true)) << "the saved file no longer loads:\n" << readFile(path);
+  std::string found;
+  EXPECT_TRUE(reread.get(key, found));
+  EXPECT_EQ(value, found);
+  EXPECT_TRUE(reread.get("other", found));
+  EXPECT_EQ("kept", found);
+}
+
 // A file that declares itself XML 1.0 (and so UTF-8) was read a character
 // at a time, each lead byte taking its length from the byte alone. A value
 // with a lead byte lacking its continuation bytes then swallowed what came
@@ -50,26 +72,7 @@ TEST(FuzzFindings, ValuesWithBrokenUtf8SequencesSurviveASaveInADeclaredFile) {
                                   "\xEF\xBB\xBF", ""}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " after " + declaration);
-      zarn_test::TempDir dir;
-      const std::string path = dir.file("provider-runtime.xml");
-      ASSERT_TRUE(writeFile(path, std::string(declaration) +
-                                      "<service><properties><property name=\"other\" value=\"kept\"/>"
-                                      "</properties></service>\n"));
-      {
-        ZARN::Config config;
-        ASSERT_TRUE(config.addFile(path, true));
-        ASSERT_TRUE(config.set("jobList", c.value));
-      }
-      ZARN::Config reread;
-      if (!reread.addFile(path, true)) {
-        ADD_FAILURE() << "the saved file no longer loads:\n" << readFile(path);
-        continue;
-      }
-      std::string value;
-      EXPECT_TRUE(reread.get("jobList", value));
-      EXPECT_EQ(c.value, value);
-      EXPECT_TRUE(reread.get("other", value));
-      EXPECT_EQ("kept", value);
+      expectSetSurvivesASave(declaration, "jobList", c.value);
     }
   }
 }
@@ -82,23 +85,7 @@ TEST(FuzzFindings, DeclarationValuesReadWithoutQuotesSurviveASave) {
                                   "<?xml version='1.0' encoding='a\"b' ?>",
                                   "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>"}) {
     SCOPED_TRACE(declaration);
-    zarn_test::TempDir dir;
-    const std::string path = dir.file("provider-runtime.xml");
-    ASSERT_TRUE(writeFile(path, std::string(declaration) +
-                                    "\n<service><properties><property name=\"other\" value=\"kept\"/>"
-                                    "</properties></service>\n"));
-    {
-      ZARN::Config config;
-      ASSERT_TRUE(config.addFile(path, true));
-      ASSERT_TRUE(config.set("k", "new"));
-    }
-    ZARN::Config reread;
-    ASSERT_TRUE(reread.addFile(path, true)) << "the saved file no longer loads:\n" << readFile(path);
-    std::string value;
-    EXPECT_TRUE(reread.get("k", value));
-    EXPECT_EQ("new", value);
-    EXPECT_TRUE(reread.get("other", value));
-    EXPECT_EQ("kept", value);
+    expectSetSurvivesASave(std::string(declaration) + "\n", "k", "new");
   }
 }
 
