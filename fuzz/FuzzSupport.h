@@ -22,6 +22,11 @@ void requirePrivateRoot(const char* target);
 // that the logging of hostile text is exercised without flooding the run.
 void silenceLog();
 
+// A file's whole content written (true when every byte went out and the
+// file closed cleanly) or read (empty when it cannot be opened).
+bool writeText(const std::string& path, const std::string& text);
+std::string readText(const std::string& path);
+
 // Prints the failed property and aborts, which libFuzzer reports as a crash
 // with the input that caused it.
 [[noreturn]] void fail(const char* file, int line, const std::string& what);

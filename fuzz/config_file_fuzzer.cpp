@@ -28,23 +28,6 @@ std::string withoutNul(std::string text) {
   return text;
 }
 
-bool writeText(const std::string& path, const std::string& text) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && written;
-}
-
-std::string readText(const std::string& path) {
-  std::string text;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return text;
-  char buffer[4096];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
-  std::fclose(file);
-  return text;
-}
-
 size_t entriesIn(const std::string& dir) {
   size_t count = 0;
   if (DIR* d = opendir(dir.c_str())) {
@@ -111,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& dir = zarn_fuzz::scratchDir();
   const std::string first = dir + "/provider.xml";
   const std::string runtime = dir + "/provider-runtime.xml";
-  FUZZ_CHECK(writeText(first, defaults) && writeText(runtime, last), "cannot write the input files");
+  FUZZ_CHECK(zarn_fuzz::writeText(first, defaults) && zarn_fuzz::writeText(runtime, last), "cannot write the input files");
 
   std::map<std::string, std::string> before;
   bool lastLoaded;
@@ -134,11 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool inEffect = config.get(key, current) && current == value;
     const bool stored = config.set(key, value);
     if (inEffect) {
-      FUZZ_CHECK(stored && readText(runtime) == last, "a value already in effect was written again");
+      FUZZ_CHECK(stored && zarn_fuzz::readText(runtime) == last, "a value already in effect was written again");
     } else if (lastLoaded) {
       FUZZ_CHECK(stored, "a loaded last file refused a set");
     } else {
-      FUZZ_CHECK(!stored && readText(runtime) == last, "a last file that did not load was written");
+      FUZZ_CHECK(!stored && zarn_fuzz::readText(runtime) == last, "a last file that did not load was written");
     }
     FUZZ_CHECK(entriesIn(dir) == 2, "a save left a file behind");
   }
@@ -147,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reread.addFile(first, false);
   FUZZ_CHECK(reread.addFile(runtime, false) == lastLoaded,
              "the last file no longer loads after the save of '" << key << "'; it was:\n"
-                 << last << "\nand is:\n" << readText(runtime));
+                 << last << "\nand is:\n" << zarn_fuzz::readText(runtime));
   std::map<std::string, std::string> after;
   reread.getValues(after);
   std::map<std::string, std::string> expected = before;

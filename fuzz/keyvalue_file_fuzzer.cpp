@@ -31,23 +31,6 @@ using Lines = std::list<std::string>;
 
 namespace {
 
-bool writeText(const std::string& path, const std::string& text) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && written;
-}
-
-std::string readText(const std::string& path) {
-  std::string text;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return text;
-  char buffer[4096];
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
-  std::fclose(file);
-  return text;
-}
-
 Lines splitLines(const std::string& text) {
   Lines lines;
   std::string::size_type start = 0;
@@ -214,7 +197,7 @@ void editSection(SectionKeyValueFile& file, FuzzedDataProvider& input, char sepa
 
 void checkSaved(const KeyValueFile& file, const std::string& path, char separator, bool collapse) {
   FUZZ_CHECK(const_cast<KeyValueFile&>(file).save(path), "save failed");
-  FUZZ_CHECK(readText(path) == joinLines(file.lines()), "the saved file is not the lines");
+  FUZZ_CHECK(zarn_fuzz::readText(path) == joinLines(file.lines()), "the saved file is not the lines");
   KeyValueFile again(separator, collapse);
   FUZZ_CHECK(again.load(path) && again.lines() == file.lines(),
              "a reload gives " << show(again.lines()) << " for " << show(file.lines()));
@@ -223,9 +206,9 @@ void checkSaved(const KeyValueFile& file, const std::string& path, char separato
 void editOnDisk(const std::string& path, FuzzedDataProvider& input) {
   const std::string key = input.ConsumeRandomLengthString(24);
   const std::string value = input.ConsumeRandomLengthString(48);
-  const Lines before = splitLines(readText(path));
+  const Lines before = splitLines(zarn_fuzz::readText(path));
   if (!ZARN::Util::set_keyvalue_file(path, key, value)) {
-    FUZZ_CHECK(splitLines(readText(path)) == before, "a refused set_keyvalue_file of " << show(key) << " changed the file");
+    FUZZ_CHECK(splitLines(zarn_fuzz::readText(path)) == before, "a refused set_keyvalue_file of " << show(key) << " changed the file");
     return;
   }
   std::string read;
@@ -263,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string path = zarn_fuzz::scratchDir() + "/settings.conf";
   const std::string saved = zarn_fuzz::scratchDir() + "/saved.conf";
-  FUZZ_CHECK(writeText(path, text), "cannot write the input file");
+  FUZZ_CHECK(zarn_fuzz::writeText(path, text), "cannot write the input file");
 
   SectionKeyValueFile file(separator, collapse);
   FUZZ_CHECK(file.load(path), "load failed");
