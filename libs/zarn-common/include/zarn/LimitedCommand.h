@@ -1,0 +1,45 @@
+// Running a shell command under a time limit.
+//
+// The command runs in a process group of its own, so that when its time is up
+// (or the process that started it goes away) everything it started can be
+// ended with it, not only the shell: a tool that hangs must neither keep its
+// caller waiting for good nor outlive it.
+//
+// None of these throws; they report by their result (and ERROR log lines).
+#ifndef ZARN_LIMITEDCOMMAND_H
+#define ZARN_LIMITEDCOMMAND_H
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace ZARN {
+namespace Util {
+
+struct LimitedCommandResult {
+  int status = -1;        // the raw wait status of the shell (as execute() gives), -1 when it could not be started
+  bool timedOut = false;  // the time limit passed and the command's process group was ended
+  bool ended = false;     // ended from outside by endLimitedCommands()
+};
+
+// Runs `command` under /bin/sh -c in a process group of its own, collecting its
+// whole standard output into `output` (cleared first; stdin /dev/null, stderr
+// the caller's). When `limit` passes before the command ends, the whole group
+// gets SIGTERM and, if anything of it is still there `grace` later, SIGKILL;
+// the call returns once the shell is reaped and the output read (it never
+// blocks on a grandchild that keeps the pipe open after the limit). A zero
+// limit means no limit.
+LimitedCommandResult executeLimited(const std::string& command, std::string& output,
+                                    std::chrono::milliseconds limit,
+                                    std::chrono::milliseconds grace = std::chrono::seconds(10));
+
+// Ends every executeLimited command still running in this process the same
+// way (SIGTERM to each group at once, SIGKILL to what remains `grace` later),
+// and returns when they are all gone (their executeLimited calls then return
+// with `ended` set) or after grace plus a short margin. Returns how many it ended.
+size_t endLimitedCommands(std::chrono::milliseconds grace = std::chrono::seconds(10));
+
+}  // namespace Util
+}  // namespace ZARN
+
+#endif
