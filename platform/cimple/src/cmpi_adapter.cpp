@@ -253,6 +253,92 @@ CMPIStatus enumerate_instances(CMPIInstanceMI* mi, const CMPIContext* ctx, const
 
 // ---- single instances ------------------------------------------------------------
 
+// Whether the class has that name or derives from a class of that name.
+bool is_or_derives_from(const Meta_Class* mc, const char* name) {
+  for (; mc; mc = mc->super_meta_class) {
+    if (eqi(mc->name, name)) return true;
+  }
+  return false;
+}
+
+// Whether an instance of the provider's class (or of a subclass the module
+// describes) can have a path of the named class. Brokers hand providers
+// paths of base classes, so CIM_Job reaches the provider of ZARN_ScheduledJob.
+bool may_hold(const Meta_Class* mc, const char* class_name) {
+  if (is_or_derives_from(mc, class_name)) return true;
+  const Meta_Class* named = mc->meta_repository ? find_meta_class(mc->meta_repository, class_name) : nullptr;
+  return named && is_subclass(mc, named);
+}
+
+// A provider that leaves get-instance to the framework has the instance
+// picked from its enumeration, as CIM frameworks do: the first instance of
+// the path's class (or a subclass) all of whose keys equal the path's, string
+// keys with their letter case. A path key the class does not have as a key
+// matches nothing.
+struct Lookup {
+  Lookup(const CMPIObjectPath* p, const char* c) : path(p), class_name(c ? c : "") {}
+  const CMPIObjectPath* path;
+  std::string class_name;  // "" when the path names none
+  Instance_Holder found;
+  // The path's keys as an instance of the class last looked at, when they fit it.
+  const Meta_Class* keys_class = nullptr;
+  Instance_Holder keys;
+  CMPIrc failure = CMPI_RC_OK;
+  std::string message;
+};
+
+bool path_keys_are_keys_of(const CMPIObjectPath* op, const Meta_Class* mc) {
+  if (!op || !op->ft || !op->ft->getKeyCount || !op->ft->getKeyAt) return true;
+  const CMPICount n = op->ft->getKeyCount(op, nullptr);
+  for (CMPICount i = 0; i < n; ++i) {
+    CMPIString* name = nullptr;
+    CMPIStatus rc = {CMPI_RC_OK, nullptr};
+    op->ft->getKeyAt(op, i, &name, &rc);
+    if (rc.rc != CMPI_RC_OK) return false;
+    const Meta_Feature* f = find_feature(mc, cmpi::chars(name), CIMPLE_FLAG_KEY);
+    if (!f || (f->flags & CIMPLE_FLAG_METHOD)) return false;
+  }
+  return true;
+}
+
+bool matches(Lookup& l, const Instance* instance) {
+  const Meta_Class* mc = instance->meta_class;
+  if (!l.class_name.empty() && !is_or_derives_from(mc, l.class_name.c_str())) return false;
+  if (l.keys_class != mc) {
+    l.keys_class = mc;
+    l.keys.reset(nullptr);
+    if (path_keys_are_keys_of(l.path, mc)) {
+      Instance_Holder keys(create(mc, false));
+      if (!keys.get()) throw std::bad_alloc();
+      if (cmpi::keys_from_path(l.path, keys.get(), true).ok()) l.keys.reset(keys.release());
+    }
+  }
+  return l.keys.get() && key_eq(l.keys.get(), instance);
+}
+
+bool look_up(Instance* instance, Enum_Instances_Status, void* client_data) {
+  Lookup* l = static_cast<Lookup*>(client_data);
+  if (!instance) return false;  // the end; the procedure's status tells the outcome
+  Instance_Holder holder(instance);
+  if (l->found.get() || l->failure != CMPI_RC_OK) return false;
+  try {
+    if (!instance->meta_class) {
+      l->failure = CMPI_RC_ERR_FAILED;
+      l->message = "the provider delivered an instance without a class";
+      return false;
+    }
+    if (!matches(*l, instance)) return true;
+    l->found.reset(holder.release());
+    return false;  // the rest are of no use
+  } catch (const std::bad_alloc&) {
+    l->failure = CMPI_RC_ERR_FAILED;
+    l->message = "out of memory";
+  } catch (...) {
+    l->failure = CMPI_RC_ERR_FAILED;
+  }
+  return false;
+}
+
 CMPIStatus get_instance(CMPIInstanceMI* mi, const CMPIContext* ctx, const CMPIResult* rslt,
                         const CMPIObjectPath* op, const char** properties) {
   Adapter_State* s = state_of(mi->hdl);
@@ -263,11 +349,26 @@ CMPIStatus get_instance(CMPIInstanceMI* mi, const CMPIContext* ctx, const CMPIRe
     Instance* found = nullptr;
     int number = call(s, OPERATION_GET_INSTANCE, model.get(), &found);
     Instance_Holder holder(found);
+    if (number == GET_INSTANCE_UNSUPPORTED) {
+      holder.reset(nullptr);
+      const char* class_name =
+          op && op->ft && op->ft->getClassName ? cmpi::chars(op->ft->getClassName(op, nullptr)) : nullptr;
+      if (class_name && !may_hold(s->registration->meta_class, class_name)) {
+        return status(s, CMPI_RC_ERR_NOT_FOUND, "no such instance");
+      }
+      Lookup lookup(op, class_name);
+      Enum_Instances_Proc proc = look_up;
+      number = call(s, OPERATION_ENUM_INSTANCES, model.get(), reinterpret_cast<void*>(proc), &lookup);
+      if (lookup.failure != CMPI_RC_OK) {
+        return status(s, lookup.failure, lookup.message.empty() ? "the lookup failed" : lookup.message.c_str());
+      }
+      holder.reset(lookup.found.release());
+    }
     CMPIStatus st = provider_status(s, number, false, "get instance");
     if (st.rc != CMPI_RC_OK) return st;
-    if (!found) return status(s, CMPI_RC_ERR_NOT_FOUND, "no such instance");
+    if (!holder.get()) return status(s, CMPI_RC_ERR_NOT_FOUND, "no such instance");
     CMPIInstance* ci = nullptr;
-    r = cmpi::make_instance(s->broker, cmpi::name_space(op), found, properties, ci);
+    r = cmpi::make_instance(s->broker, cmpi::name_space(op), holder.get(), properties, ci);
     if (!r.ok()) return status(s, r);
     if (rslt && rslt->ft) rslt->ft->returnInstance(rslt, ci);
     return done(rslt);

@@ -40,6 +40,10 @@ int Widget_Provider::unload() {
 
 int Widget_Provider::get_instance(const Class* model, Class*& instance) {
   log.model = copy(model);
+  if (script.get_unsupported) {
+    log.calls.push_back("get_instance");
+    return GET_INSTANCE_UNSUPPORTED;
+  }
   int status = step("get_instance");
   for (const Owned& p : script.instances) {
     if (key_eq(p.get(), model)) instance = static_cast<Class*>(clone(p.get()));
@@ -50,7 +54,7 @@ int Widget_Provider::get_instance(const Class* model, Class*& instance) {
 int Widget_Provider::enum_instances(const Class* model, Enum_Instances_Handler<Class>* handler) {
   log.model = copy(model);
   int status = step("enum_instances");
-  for (const Owned& p : script.instances) handler->handle(static_cast<Class*>(clone(p.get())));
+  for (const Owned& p : script.instances) log.handled.push_back(handler->handle(static_cast<Class*>(clone(p.get()))));
   return status;
 }
 

@@ -25,6 +25,9 @@ struct Widget_Script {
   bool set_return_value = true;
   uint32 return_value = 0;
   std::vector<Owned> instances;  // enumerated (as clones); get_instance finds by key
+  // get_instance answers 61 (unsupported) at once, whatever status says,
+  // and leaves the instance to the framework.
+  bool get_unsupported = false;
 };
 
 struct Widget_Log {
@@ -35,6 +38,7 @@ struct Widget_Log {
   Owned target;
   Owned record;
   bool target_given = false;
+  std::vector<bool> handled;  // what the enumeration's receiver answered, in order
   const CMPIContext* context = nullptr;  // the request context the provider saw
 };
 
