@@ -337,12 +337,19 @@ class Broker::Impl : public BrokerServices {
   // does the MI call and may read its own output before the arena goes.
   template <class R, class Call>
   R run(const CallContext& caller, const CimObjectPath& path, MIKind kind, Call call) {
+    return run<R>(caller, path, path, kind, call);
+  }
+
+  // The same for the provider of the class of routePath, which is given path.
+  template <class R, class Call>
+  R run(const CallContext& caller, const CimObjectPath& routePath, const CimObjectPath& path,
+        MIKind kind, Call call) {
     R result;
     Arena arena;
     Arena::Scope scope(arena);
     std::shared_lock<std::shared_mutex> lock(m_mutex);
     Provider* provider = nullptr;
-    result.status = route(path, kind, &provider);
+    result.status = route(routePath, kind, &provider);
     if (!result.status.ok()) return result;
     CMPIContext* ctx = requestContext(caller, path.nameSpace());
     ResultObject* rslt = ResultObject::make();
@@ -421,12 +428,36 @@ RequestResult Broker::enumerateInstances(const CallContext& ctx, const CimObject
 
 RequestResult Broker::getInstance(const CallContext& ctx, const CimObjectPath& path,
                                   const PropertyList& properties) {
+  return getInstance(ctx, path, properties, {});
+}
+
+RequestResult Broker::getInstance(const CallContext& ctx, const CimObjectPath& path,
+                                  const PropertyList& properties,
+                                  const std::vector<std::string>& servingClasses) {
   CPropertyList props(properties);
-  return m_impl->run<RequestResult>(
-      ctx, path, MIKind::Instance,
-      [&](Provider& p, CMPIContext* c, const CMPIResult* r, CMPIObjectPath* op, RequestResult*) {
-        return p.instanceMI->ft->getInstance(p.instanceMI, c, r, op, props.get());
-      });
+  auto ask = [&](const CimObjectPath& routePath) {
+    return m_impl->run<RequestResult>(
+        ctx, routePath, path, MIKind::Instance,
+        [&](Provider& p, CMPIContext* c, const CMPIResult* r, CMPIObjectPath* op, RequestResult*) {
+          return p.instanceMI->ft->getInstance(p.instanceMI, c, r, op, props.get());
+        });
+  };
+  if (servingClasses.empty()) return ask(path);
+  std::optional<RequestResult> first, notFound, failure;
+  for (const std::string& cls : servingClasses) {
+    RequestResult r = ask(CimObjectPath(path.nameSpace(), cls));
+    const CMPIrc rc = r.status.rc;
+    if (rc == CMPI_RC_OK && !r.instances.empty()) return r;
+    if (rc == CMPI_RC_OK || rc == CMPI_RC_ERR_NOT_FOUND) {
+      if (!notFound) notFound = r;
+    } else if (rc != CMPI_RC_ERR_INVALID_PARAMETER && !failure) {
+      failure = r;
+    }
+    if (!first) first = std::move(r);
+  }
+  if (failure) return *failure;
+  if (notFound) return *notFound;
+  return *first;
 }
 
 RequestResult Broker::createInstance(const CallContext& ctx, const CimObjectPath& path,

@@ -84,6 +84,49 @@ TEST_F(RequestsTest, InstanceOperationsAndProviderErrors) {
             CMPI_RC_ERR_QUERY_LANGUAGE_NOT_SUPPORTED);
 }
 
+TEST_F(RequestsTest, GetInstanceThroughABaseClassAsksTheServedSubclassesInTurn) {
+  ProviderRegistration sticky = fakeRegistration("Sticky_Provider");
+  sticky.className = "Fake_Sticky";
+  ASSERT_TRUE(broker.registerProvider(sticky).ok());
+  const std::vector<std::string> served = {"Fake_Thing", "Fake_Sticky"};  // MIs 0 and 1
+  auto base = [](const std::string& id) {
+    return CimObjectPath("root/cimv2", "Fake_Base").addKey("Id", CimValue::string(id));
+  };
+
+  RequestResult got = broker.getInstance(CallContext(), base("in-1"), std::vector<std::string>{"Count"}, served);
+  ASSERT_TRUE(got.ok()) << got.status.message;
+  ASSERT_EQ(got.instances.size(), 1u);
+  EXPECT_EQ(*got.instances[0].get("AskedBy"), CimValue::string("1"));
+  // The provider gets the path as the client gave it.
+  EXPECT_EQ(*got.instances[0].get("AskedClass"), CimValue::string("Fake_Base"));
+  RequestResult anyone = broker.getInstance(CallContext(), base("x"), std::nullopt, served);
+  ASSERT_EQ(anyone.instances.size(), 1u);
+  EXPECT_EQ(*anyone.instances[0].get("AskedBy"), CimValue::string("0"));  // the first to find it
+
+  const struct {
+    const char* id;
+    std::vector<std::string> classes;
+    CMPIrc rc;
+    const char* message;
+  } cases[] = {
+      {"missing", served, CMPI_RC_ERR_NOT_FOUND, "no such thing"},
+      {"in-2", served, CMPI_RC_ERR_NOT_FOUND, "not mine"},
+      {"fail-1", served, CMPI_RC_ERR_FAILED, "lookup failed"},
+      {"bad-0", served, CMPI_RC_ERR_NOT_FOUND, "not mine"},
+      {"bad-0", {"Fake_Thing"}, CMPI_RC_ERR_INVALID_PARAMETER, "keys do not fit"},
+      {"x", {"Fake_Nothing", "Fake_Thing"}, CMPI_RC_OK, ""},
+      {"in-2", {"Fake_Nothing", "Fake_Thing"}, CMPI_RC_ERR_INVALID_CLASS, "no provider for class Fake_Nothing"},
+      {"x", {}, CMPI_RC_ERR_INVALID_CLASS, "no provider for class Fake_Base"},  // the path's own class
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    RequestResult r = broker.getInstance(CallContext(), base(c.id), std::nullopt, c.classes);
+    EXPECT_EQ(r.status.rc, c.rc);
+    EXPECT_EQ(r.status.message, c.message);
+    EXPECT_EQ(r.instances.size(), c.rc == CMPI_RC_OK ? 1u : 0u);
+  }
+}
+
 TEST_F(RequestsTest, MethodArgumentsTravelTypedBothWays) {
   CimObjectPath ref = fakeThing("r");
   const MethodArgs in = {

@@ -113,11 +113,24 @@ CMPIStatus enumerateInstances(CMPIInstanceMI*, const CMPIContext* ctx, const CMP
   return status(CMPI_RC_OK);
 }
 
-CMPIStatus getInstance(CMPIInstanceMI*, const CMPIContext* ctx, const CMPIResult* rslt,
+// Ids "in-N", "fail-N" and "bad-N" concern the provider whose MI has index
+// N only: it finds the first, fails on the second and calls the keys of the
+// third invalid; the others find none of them.
+CMPIStatus getInstance(CMPIInstanceMI* mi, const CMPIContext* ctx, const CMPIResult* rslt,
                        const CMPIObjectPath* op, const char**) {
   const std::string id = keyOf(op);
   if (id == "missing") return status(CMPI_RC_ERR_NOT_FOUND, "no such thing");
-  rslt->ft->returnInstance(rslt, makeThing(op, id.c_str(), ctx));
+  const std::string mine = std::to_string(reinterpret_cast<std::size_t>(mi->hdl));
+  if (id.rfind("in-", 0) == 0 && id != "in-" + mine) return status(CMPI_RC_ERR_NOT_FOUND, "not mine");
+  if (id.rfind("fail-", 0) == 0 || id.rfind("bad-", 0) == 0) {
+    if (id == "fail-" + mine) return status(CMPI_RC_ERR_FAILED, "lookup failed");
+    if (id == "bad-" + mine) return status(CMPI_RC_ERR_INVALID_PARAMETER, "keys do not fit");
+    return status(CMPI_RC_ERR_NOT_FOUND, "not mine");
+  }
+  CMPIInstance* inst = makeThing(op, id.c_str(), ctx);
+  setString(inst, "AskedClass", text(op->ft->getClassName(op, nullptr)));
+  setString(inst, "AskedBy", mine);
+  rslt->ft->returnInstance(rslt, inst);
   rslt->ft->returnDone(rslt);
   return status(CMPI_RC_OK);
 }

@@ -82,6 +82,15 @@ class Broker {
                                    const PropertyList& properties = std::nullopt);
   RequestResult getInstance(const CallContext& ctx, const CimObjectPath& path,
                             const PropertyList& properties = std::nullopt);
+  // A path that names a base class: the providers of `servingClasses` (the
+  // served classes below it) are asked in turn, each with the path as it
+  // is, until one finds the instance. NOT_FOUND (or no instance), and INVALID_PARAMETER from
+  // a class whose keys the path does not fit, mean "not here": when none
+  // finds it, the first other failure is the answer, else NOT_FOUND when one
+  // said so, else the first answer. No classes: the path's own.
+  RequestResult getInstance(const CallContext& ctx, const CimObjectPath& path,
+                            const PropertyList& properties,
+                            const std::vector<std::string>& servingClasses);
   RequestResult createInstance(const CallContext& ctx, const CimObjectPath& path,
                                const CimInstance& instance);
   RequestResult modifyInstance(const CallContext& ctx, const CimObjectPath& path,
