@@ -1,14 +1,17 @@
 #include "zarn/Logging.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
+#include "zarn/LogText.h"
 #include "zarn/Util.h"
 
 namespace ZARN {
@@ -48,8 +51,28 @@ std::string timeStamp() {
 
 // Appends the whole line with one write() on an O_APPEND descriptor, so that
 // concurrent writers (threads or processes) never interleave inside a line.
+// A log file this process makes is readable by its group (the operators who
+// read logs) and nobody else, whatever the umask; one that is there already
+// keeps the mode it was given.
+const mode_t kLogFileMode = 0640;
+
+int openLogFile(const std::string& path) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, kLogFileMode);
+    if (fd >= 0) {
+      fchmod(fd, kLogFileMode);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    // Removed between the two opens (a log rotation): make it again.
+  }
+  return -1;
+}
+
 bool appendToFile(const std::string& path, const std::string& line) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = openLogFile(path);
   if (fd < 0) return false;
   const char* data = line.data();
   size_t left = line.size();
@@ -79,7 +102,9 @@ void zarn_log_message(int level, const char* /*module*/, const char* /*file*/,
   line += " [";
   line += levelName(level);
   line += "] ";
-  if (text != nullptr) line += text;
+  // Whatever the text holds stays on this one line and cannot act on a
+  // terminal that shows the log.
+  if (text != nullptr) appendLogText(line, text, std::strlen(text));
   line += '\n';
 
   const std::string& destination = g_zarn_log_file_name;

@@ -231,6 +231,48 @@ TEST_F(Logging, FileIsAppendedAndMadeAgainWhenRemoved) {
   EXPECT_EQ(text.substr(19), " [ERROR] three\n");
 }
 
+TEST_F(Logging, NewLogFileIsMadeForOwnerAndGroupWhateverTheUmask) {
+  zarn_test::TempDir dir;
+  const std::string made = dir.file("zarn.log");
+  const std::string kept = dir.file("kept.log");
+  ASSERT_TRUE(zarn_test::writeFile(kept, ""));
+  ASSERT_EQ(chmod(kept.c_str(), 0604), 0);
+  for (mode_t mask : {022, 077, 0}) {
+    unlink(made.c_str());
+    const mode_t old = umask(mask);
+    zarn_log_set_filename(made);
+    message(ZARN_LOG_ERROR, "first");
+    zarn_log_set_filename(kept);
+    message(ZARN_LOG_ERROR, "again");
+    umask(old);
+    struct stat st;
+    ASSERT_EQ(stat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "umask " << mask;
+    ASSERT_EQ(stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u) << "umask " << mask;
+  }
+}
+
+// Client text reaches the log in messages; it must not act on a terminal
+// that shows the log nor make lines of its own.
+TEST_F(Logging, EveryMessageIsOneLineWithoutControlCharacters) {
+  zarn_test::TempDir dir;
+  const std::string file = dir.file("zarn.log");
+  zarn_log_set_filename(file);
+  const std::string path = std::string("root/cimv2:X.Name=\"a\x1b]0;owned\x07\n") +
+                           "01/01/2026 00:00:00 [ERROR] forged\xff\"";
+  ZARN_LOG(ZARN_LOG_ERROR, "Job " << logValue(path) << " ran");
+  ZARN_LOG(ZARN_LOG_ERROR, "Path " << logValue(std::string(100 * 1024, 'p')));
+  const std::string text = zarn_test::readFile(file);
+  const std::string::size_type firstEnd = text.find('\n');
+  ASSERT_NE(firstEnd, std::string::npos);
+  EXPECT_EQ(text.substr(19, firstEnd + 1 - 19),
+            " [ERROR] Job root/cimv2:X.Name=\"a\\x1b]0;owned\\x07\\x0a"
+            "01/01/2026 00:00:00 [ERROR] forged\\xff\" ran\n");
+  const std::string second = text.substr(firstEnd + 1);
+  EXPECT_EQ(second.substr(19), " [ERROR] Path " + std::string(1024, 'p') + "\xe2\x80\xa6[cut: 102400 bytes]\n");
+}
+
 TEST_F(Logging, UnopenableFileFallsBackToTheDefaultStreamEachTime) {
   zarn_test::TempDir dir;
   std::string file = dir.file("missing/zarn.log");

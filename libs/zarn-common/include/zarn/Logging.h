@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+#include "zarn/LogText.h"
+
 namespace ZARN {
 
 // Levels. ZARN_LOG_NONE is a threshold only: it silences every message.
@@ -42,6 +44,13 @@ extern std::string g_zarn_log_module;
 // destination. It does not test the threshold: the caller does. `module`,
 // `file`, `line` and `function` are accepted but not printed; `text` is the
 // finished message without a trailing newline (null is written as empty).
+// Control characters and invalid UTF-8 in `text` are written as "\xNN"
+// (appendLogText in zarn/LogText.h), a newline too, so every message is one
+// line. Values a client supplied are passed through logValue, which cuts
+// them to a readable length.
+//
+// A log file that does not exist yet is created with mode 0640 whatever the
+// umask; an existing one keeps its mode.
 void zarn_log_message(int level, const char* module, const char* file, unsigned int line,
                       const char* function, const char* text);
 
