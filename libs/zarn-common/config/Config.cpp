@@ -19,8 +19,9 @@ Config::~Config() {
   }
 }
 
-bool Config::addFile(const std::string& path, bool required) {
+bool Config::addFile(const std::string& path, bool required, FileAccess access) {
   std::unique_ptr<configfile> file(new configfile(path));
+  file->setPrivate(access == FileAccess::Private);
   bool loaded = file->load();
   if (!loaded && required) return false;
   m_files.push_back(file.get());
@@ -28,17 +29,17 @@ bool Config::addFile(const std::string& path, bool required) {
   return loaded;
 }
 
-bool Config::addNewFile(const std::string& path, const std::string& rootName) {
+bool Config::addNewFile(const std::string& path, const std::string& rootName, FileAccess access) {
   TiXmlDocument document;
   TiXmlElement* root = new TiXmlElement(rootName);
   document.LinkEndChild(root);
   root->LinkEndChild(new TiXmlElement("properties"));
   std::string error;
-  if (!configfile::writeDocument(path, document, error)) {
+  if (!configfile::writeDocument(path, document, error, nullptr, nullptr, access == FileAccess::Private)) {
     ZARN_LOG(ZARN_LOG_ERROR, "failed to create new file " << path << " (" << error << ")");
     return false;
   }
-  return addFile(path, true);
+  return addFile(path, true, access);
 }
 
 const std::string* Config::lookup(const std::string& key) {

@@ -117,13 +117,15 @@ bool configfile::readDocument(const std::string& path, TiXmlDocument& document,
 }
 
 bool configfile::writeDocument(const std::string& path, const TiXmlDocument& document,
-                               std::string& error, struct stat* written, std::string* buffer) {
+                               std::string& error, struct stat* written, std::string* buffer,
+                               bool privateFile) {
   ZARN::AtomicWriteResult result;
   try {
     std::string local;
     std::string& text = buffer != nullptr ? *buffer : local;
     documentText(document, text);
-    result = ZARN::writeFileAtomically(path, text);
+    result = privateFile ? ZARN::writeFileAtomically(path, text, ZARN::kPrivateFileMode)
+                         : ZARN::writeFileAtomically(path, text);
   } catch (const std::bad_alloc&) {
     error = "out of memory";
     return false;

@@ -80,7 +80,7 @@ bool configfile::load() {
 bool configfile::save() {
   std::string error;
   struct stat written;
-  if (writeDocument(m_filePath, *m_document, error, &written, &m_saveBuffer)) {
+  if (writeDocument(m_filePath, *m_document, error, &written, &m_saveBuffer, m_private)) {
     m_lastWrite = stampOf(written);
     return true;
   }

@@ -93,10 +93,12 @@ bool ServiceConfig::init(const std::string& servicePath) {
     ZARN_LOG(ZARN_LOG_INFO, "Removed " << stale
                                        << " temporary file(s) of interrupted saves. file=" << runtimePath);
   }
-  if (!addFile(runtimePath, true)) {
+  // The runtime file holds what the service keeps for itself (the core
+  // service's job store among it): its owner alone may read it.
+  if (!addFile(runtimePath, true, FileAccess::Private)) {
     ZARN_LOG(ZARN_LOG_INFO,
              "creating new provider runtime configuration file. file=" << runtimePath);
-    if (!keepAside(runtimePath) || !addNewFile(runtimePath, "service")) {
+    if (!keepAside(runtimePath) || !addNewFile(runtimePath, "service", FileAccess::Private)) {
       ZARN_LOG(ZARN_LOG_ERROR,
                "Failed to create provider runtime configuration file. file=" << runtimePath);
       result = false;

@@ -88,9 +88,8 @@ void syncDirectory(const std::string& directory) {
   close(fd);
 }
 
-}  // namespace
-
-AtomicWriteResult writeFileAtomically(const std::string& path, const std::string& content) {
+// `fixedMode` < 0: the mode of the file replaced, or 0666 less the umask.
+AtomicWriteResult writeAtomically(const std::string& path, const std::string& content, long fixedMode) {
   AtomicWriteResult result;
   try {
     const std::string target = followLinks(path);
@@ -107,7 +106,9 @@ AtomicWriteResult writeFileAtomically(const std::string& path, const std::string
       result.error = "replace: not a regular file";
       return result;
     }
-    if (replacing) {
+    if (fixedMode >= 0) {
+      mode = static_cast<mode_t>(fixedMode) & 07777;
+    } else if (replacing) {
       mode = old.st_mode & 07777;
     } else {
       mode = 0666 & ~currentUmask();
@@ -166,6 +167,16 @@ AtomicWriteResult writeFileAtomically(const std::string& path, const std::string
     result.error = e.what();
   }
   return result;
+}
+
+}  // namespace
+
+AtomicWriteResult writeFileAtomically(const std::string& path, const std::string& content) {
+  return writeAtomically(path, content, -1);
+}
+
+AtomicWriteResult writeFileAtomically(const std::string& path, const std::string& content, mode_t mode) {
+  return writeAtomically(path, content, static_cast<long>(mode));
 }
 
 int removeStaleTemporaries(const std::string& path, long minimumAgeSeconds) {

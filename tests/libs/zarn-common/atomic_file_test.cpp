@@ -71,6 +71,23 @@ TEST(AtomicFile, ReplacingKeepsThePermissionBitsAndPutsANewFileInPlace) {
   EXPECT_EQ(entriesOf(dir.path()), std::set<std::string>{"store.xml"});
 }
 
+TEST(AtomicFile, AFixedModeHoldsForNewAndReplacedFilesWhateverTheUmask) {
+  TempDir dir;
+  const std::string path = dir.file("runtime.xml");
+  const mode_t old = umask(022);
+  ZARN::AtomicWriteResult made = ZARN::writeFileAtomically(path, "first", ZARN::kPrivateFileMode);
+  EXPECT_EQ(modeOf(path), 0600u);
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  ZARN::AtomicWriteResult replaced = ZARN::writeFileAtomically(path, "second", ZARN::kPrivateFileMode);
+  umask(old);
+  ASSERT_TRUE(made.ok) << made.error;
+  ASSERT_TRUE(replaced.ok) << replaced.error;
+  EXPECT_EQ(readFile(path), "second");
+  EXPECT_EQ(modeOf(path), 0600u);  // a looser file is tightened
+  EXPECT_EQ(replaced.written.st_mode & 07777, 0600u);
+  EXPECT_EQ(entriesOf(dir.path()), std::set<std::string>{"runtime.xml"});
+}
+
 TEST(AtomicFile, FollowsASymbolicLinkAndKeepsIt) {
   TempDir dir;
   ASSERT_TRUE(writeFile(dir.file("real/target.xml"), "old"));

@@ -145,6 +145,38 @@ TEST_F(ServiceDirectory, MissingOptionalFilesAreCreatedOrLeftOut) {
   EXPECT_EQ(value, "deploy");
 }
 
+mode_t modeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// The runtime file holds the job store: only its owner may read it, however
+// it came to be. The files an operator writes keep their modes.
+TEST_F(ServiceDirectory, TheRuntimeFileIsPrivateTheOthersKeepTheirModes) {
+  ASSERT_TRUE(writeFile(mainFile(), propertiesFile({{"k", "a"}})));
+  ASSERT_TRUE(writeFile(deployFile(), propertiesFile({{"d", "b"}})));
+  ASSERT_EQ(chmod(mainFile().c_str(), 0644), 0);
+  ASSERT_EQ(chmod(deployFile().c_str(), 0664), 0);
+  const mode_t old = umask(022);
+  {
+    ZARN::ServiceConfig made;
+    EXPECT_TRUE(made.init(d()));
+    EXPECT_EQ(modeOf(runtimeFile()), 0600u) << "new";
+    EXPECT_TRUE(made.set("jobList", "[]"));
+    EXPECT_EQ(modeOf(runtimeFile()), 0600u) << "saved";
+  }
+  // A runtime file left looser by an earlier version is tightened by the
+  // next save.
+  ASSERT_EQ(chmod(runtimeFile().c_str(), 0644), 0);
+  ZARN::ServiceConfig loaded;
+  EXPECT_TRUE(loaded.init(d()));
+  EXPECT_TRUE(loaded.set("jobList", "[{}]"));
+  umask(old);
+  EXPECT_EQ(modeOf(runtimeFile()), 0600u) << "existing";
+  EXPECT_EQ(modeOf(mainFile()), 0644u);
+  EXPECT_EQ(modeOf(deployFile()), 0664u);
+}
+
 TEST_F(ServiceDirectory, WithoutTheMainFileNothingElseIsDone) {
   LogCapture log;
   ZARN::ServiceConfig config;

@@ -34,6 +34,16 @@ struct AtomicWriteResult {
 // previous file is untouched and the temporary file is gone. Never throws.
 AtomicWriteResult writeFileAtomically(const std::string& path, const std::string& content);
 
+// The mode of a file only its owner may read: a service's runtime settings,
+// the job store and its copies.
+constexpr mode_t kPrivateFileMode = 0600;
+
+// The same, except for the permission bits: the file gets exactly `mode`,
+// whether it is new or replaced and whatever the umask, so a replaced file
+// that was looser is tightened. The temporary file is private (0600) from
+// its creation on, so the content is never readable by others in between.
+AtomicWriteResult writeFileAtomically(const std::string& path, const std::string& content, mode_t mode);
+
 // Removes the temporary files that writes of `path` left behind when their
 // process was killed before the rename, those whose last change is at least
 // `minimumAgeSeconds` old (a younger one may belong to a write still under

@@ -62,14 +62,22 @@ class Config {
   // set must override this one as well.
   virtual bool set(std::vector<std::pair<std::string, std::string>> entries);
 
+  // How this class writes a file. Shared: the file keeps its mode (a new one
+  // gets 0666 less the umask), for the files an operator writes. Private:
+  // mode 0600 whatever the umask, a looser file being tightened by the next
+  // save, for files that hold what only the service may read (its runtime
+  // settings and the job store among them).
+  enum class FileAccess { Shared, Private };
+
   // Adds `path` and loads it. A required file that fails to load is not
   // added; any other file is added even when its load fails. The result is
   // the load's.
-  bool addFile(const std::string& path, bool required);
+  bool addFile(const std::string& path, bool required, FileAccess access = FileAccess::Shared);
   // Writes a new file at `path` (a root element `rootName` holding an empty
   // "properties" element, replacing whatever is there crash-safely) and adds
   // it as a required file.
-  bool addNewFile(const std::string& path, const std::string& rootName);
+  bool addNewFile(const std::string& path, const std::string& rootName,
+                  FileAccess access = FileAccess::Shared);
 
   bool isAutomaticReload() const { return m_automaticReload; }
   void setAutomaticReload(bool automaticReload) { m_automaticReload = automaticReload; }

@@ -74,6 +74,12 @@ class configfile {
 
   const std::string& getFilePath() const { return m_filePath; }
 
+  // A private file is saved with mode 0600 whatever the umask, and a looser
+  // file at the path is tightened by the save; any other file keeps the mode
+  // it has (a new one gets 0666 less the umask). Off until set.
+  void setPrivate(bool privateFile) { m_private = privateFile; }
+  bool isPrivate() const { return m_private; }
+
   // Whole-document helpers shared by the readers of the stack's XML files.
   //
   // readDocument parses `path` into `document` with the XML library's default
@@ -91,9 +97,10 @@ class configfile {
   static void documentText(const TiXmlDocument& document, std::string& text);
   // Replaces `path` by the document's text crash-safely; `written` receives
   // the status of the new file. The text is composed in `buffer` when given.
+  // `privateFile`: the file gets mode 0600 (see setPrivate).
   static bool writeDocument(const std::string& path, const TiXmlDocument& document,
                             std::string& error, struct stat* written = nullptr,
-                            std::string* buffer = nullptr);
+                            std::string* buffer = nullptr, bool privateFile = false);
 
  private:
   // What the file on disk looked like; all zero for "no file".
@@ -119,6 +126,7 @@ class configfile {
   // The text of the last save. Kept so that saving a large document again
   // does not fault in fresh memory each time.
   std::string m_saveBuffer;
+  bool m_private = false;
 };
 
 #endif
