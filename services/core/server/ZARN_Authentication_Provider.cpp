@@ -3,6 +3,8 @@
 #include <string>
 
 #include "CallingUser.h"
+#include "SessionLimit.h"
+#include "SchedulerImpl.h"
 #include "SessionStore.h"
 #include "SessionTimeout.h"
 
@@ -10,15 +12,28 @@ namespace cimple {
 
 namespace {
 
-SessionStore sessionStore() { return SessionStore(sessionDirectory(), sessionTimeout()); }
+// One store for the process: it remembers when it last looked over the
+// directory and which sessions each user holds. The time-out and the limit
+// are fixed when it is first needed.
+SessionStore& sessionStore() {
+  static SessionStore store(sessionDirectory(), sessionTimeout(), wallClockSeconds, sessionsPerUser());
+  return store;
+}
 
 }  // namespace
 
-// Unlike the scheduler's providers this one keeps nothing alive, so it does
-// not forbid unloading.
-int ZARN_Authentication_Provider::load() { return STATUS_OK; }
+// The three providers share one process; whichever the broker loads first
+// brings up the scheduler, whose thread must then stay: never unload.
+int ZARN_Authentication_Provider::load() {
+  cimom::allow_unload(false);
+  SchedulerImpl::getDefaultScheduler();
+  return STATUS_OK;
+}
 
-int ZARN_Authentication_Provider::unload() { return STATUS_OK; }
+int ZARN_Authentication_Provider::unload() {
+  SchedulerImpl::endRuns();
+  return STATUS_OK;
+}
 
 int ZARN_Authentication_Provider::get_instance(const ZARN_Authentication*,
                                                ZARN_Authentication*&) {
@@ -49,7 +64,7 @@ std::string ZARN_Authentication_Provider::getUsername() {
   return principalOf(context->cmpi_context());
 }
 
-void ZARN_Authentication_Provider::removeStaleSessions() { sessionStore().removeStale(); }
+void ZARN_Authentication_Provider::removeStaleSessions() { sessionStore().removeStaleWhenDue(); }
 
 int ZARN_Authentication_Provider::CreateSessionToken(Property<String>& Token,
                                                      Property<uint32>& return_value) {

@@ -35,7 +35,8 @@ class ZARN_Authentication_Provider {
   // Ends the calling user's session Token; return_value 0 when it was removed.
   int DeleteSessionToken(const Property<String>& Token, Property<uint32>& return_value);
 
-  // Removes the sessions older than the time-out or dated in the future.
+  // Removes the sessions older than the time-out or dated in the future,
+  // at most about once a second.
   static void removeStaleSessions();
   // The request's principal; empty outside a request or without one.
   static std::string getUsername();

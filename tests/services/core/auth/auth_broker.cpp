@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "session_support.h"
 #include "support/TempDir.h"
@@ -51,6 +53,16 @@ TokenResult AuthBroker::remove(const CallContext& ctx, const char* token) {
   MethodArgs in;
   if (token != nullptr) in.push_back({"Token", CimValue::string(token)});
   return toTokenResult(m_broker.invokeMethod(ctx, kClass, "DeleteSessionToken", in));
+}
+
+TokenResult AuthBroker::createUntilGone(const std::string& user, const std::string& gone) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (;;) {
+    TokenResult made = create(user);
+    if (!exists(gone) || made.returnValue != 0 || std::chrono::steady_clock::now() > deadline) return made;
+    remove(user, *made.token);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 std::string sessionDir() { return ZARN::installPath("var/lib/zarn/core/session/"); }

@@ -34,6 +34,11 @@ class AuthBroker {
     return remove(ZARN::Host::CallContext::forUser(user), token.c_str());
   }
 
+  // Expiry looks over the directory at most once a second: makes sessions
+  // of `user` until `gone` has disappeared or three seconds have passed,
+  // ending every session but the last. Returns the last call's result.
+  TokenResult createUntilGone(const std::string& user, const std::string& gone);
+
   ZARN::Host::Broker& broker() { return m_broker; }
 
  private:

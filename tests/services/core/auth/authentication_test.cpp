@@ -200,10 +200,36 @@ TEST_F(AuthenticationTest, CreateExpiresByTheDefaultOfOneDay) {
   EXPECT_EQ(auth().remove("erin", kUuid).returnValue, 1);
   for (const Case& c : cases) EXPECT_TRUE(exists(sessionDir() + c.name)) << c.name;
 
-  TokenResult made = auth().create("erin");
+  TokenResult made = auth().createUntilGone("erin", sessionDir() + cases[0].name);
   ASSERT_EQ(made.returnValue, 0);
   for (const Case& c : cases) EXPECT_EQ(!exists(sessionDir() + c.name), c.removed) << c.name;
   EXPECT_TRUE(exists(sessionDir() + "erin-" + *made.token));
+}
+
+TEST_F(AuthenticationTest, SessionFilesArePrivateUnderTheUsualUmask) {
+  const mode_t old = umask(022);
+  TokenResult made = auth().create("alice");
+  umask(old);
+  ASSERT_EQ(made.returnValue, 0);
+  struct stat st;
+  ASSERT_EQ(stat((sessionDir() + "alice-" + *made.token).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// At most 32 sessions per user by default: the 33rd ends the oldest.
+TEST_F(AuthenticationTest, TheSessionBeyondTheLimitEndsTheUsersOldest) {
+  const std::string bob = *auth().create("bob").token;
+  std::vector<std::string> alice;
+  for (int i = 0; i < 33; ++i) {
+    TokenResult made = auth().create("alice");
+    ASSERT_EQ(made.returnValue, 0) << i;
+    alice.push_back(*made.token);
+  }
+  EXPECT_FALSE(exists(sessionDir() + "alice-" + alice[0]));
+  EXPECT_EQ(auth().remove("alice", alice[0]).returnValue, 1);
+  for (size_t i = 1; i < alice.size(); ++i) EXPECT_TRUE(exists(sessionDir() + "alice-" + alice[i])) << i;
+  EXPECT_TRUE(exists(sessionDir() + "bob-" + bob));
+  EXPECT_EQ(listDir(sessionDir()).size(), 33u);
 }
 
 // ---- Time-outs from the environment, one process each ----------------------
@@ -277,6 +303,7 @@ TEST_F(AuthenticationTimeoutChild, Expiry) {
     cases.push_back({"bob-" + kUuid, timeout + 100, true});
   }
   for (const Case& c : cases) plantSession(c.name, c.age);
+  // The child's first call looks over the directory at once.
   ASSERT_EQ(auth().create("carol").returnValue, 0);
   for (const Case& c : cases) EXPECT_EQ(!exists(sessionDir() + c.name), c.removed) << c.name;
 }
@@ -288,7 +315,7 @@ TEST_F(AuthenticationTimeoutChild, FixedByTheFirstCall) {
   setenv("ZARN_AUTHENTICATION_TIMEOUT", "-1", 1);  // would expire everything
   std::string young = plantSession("bob-" + kUuid, 1700);
   std::string old = plantSession("carol-" + kUuid, 1900);
-  ASSERT_EQ(auth().create("dave").returnValue, 0);
+  ASSERT_EQ(auth().createUntilGone("dave", old).returnValue, 0);
   EXPECT_TRUE(exists(sessionDir() + "alice-" + *first.token));
   EXPECT_TRUE(exists(young));
   EXPECT_FALSE(exists(old));

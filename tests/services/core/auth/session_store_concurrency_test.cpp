@@ -1,5 +1,5 @@
-// Broker threads make, end and expire sessions at the same time without a
-// lock; each thread must still see exactly its own sessions come and go.
+// Broker threads make, end and expire sessions at the same time; each thread
+// must still see exactly its own sessions come and go.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -48,7 +48,8 @@ TEST(SessionStoreConcurrency, CreateRemoveAndCleanupRunTogether) {
   const int kStale = 200, kLive = 2000;
   for (int i = 0; i < kStale + kLive; ++i) {
     char name[64];
-    snprintf(name, sizeof name, "%s-%08d-0000-4000-8000-000000000000", i < kStale ? "old" : "live", i);
+    // One user each: the limit per user leaves them all alone.
+    snprintf(name, sizeof name, "%s%d-00000000-0000-4000-8000-000000000000", i < kStale ? "old" : "live", i);
     std::string file = store.directory() + name;
     ASSERT_TRUE(zarn_test::writeFile(file, ""));
     if (i < kStale) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "session_support.h"
 #include "support/TempDir.h"
@@ -112,11 +115,24 @@ TEST_F(SessionStoreTest, CreateRefusesAUserThatWouldChangeThePath) {
   EXPECT_TRUE(listDir(m_dir.path()).empty());
 }
 
-TEST_F(SessionStoreTest, CreateFailsWithAnEmptyTokenWhenTheDirectoryIsMissing) {
-  SessionStore missing(m_dir.path() + "/none/", 1800);
+TEST_F(SessionStoreTest, CreateFailsWithAnEmptyTokenWhenTheDirectoryCannotBeMade) {
+  SessionStore missing(m_dir.path() + "/none/deeper/", 1800);
   std::string token = "left over";
   EXPECT_FALSE(missing.create("alice", token));
   EXPECT_EQ(token, "");
+}
+
+// The directory may be removed under a running broker, between two scans.
+TEST_F(SessionStoreTest, CreateMakesARemovedDirectoryAgainPrivate) {
+  SessionStore store(m_dir.path() + "/session/", 1800);
+  store.removeStale();
+  ASSERT_EQ(rmdir(store.directory().c_str()), 0);
+  std::string token;
+  ASSERT_TRUE(store.create("alice", token));
+  EXPECT_TRUE(exists(store.path("alice", token)));
+  struct stat st;
+  ASSERT_EQ(stat(store.directory().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
 TEST_F(SessionStoreTest, RemoveEndsOnlyTheCallersOwnSession) {
@@ -230,4 +246,115 @@ TEST_F(SessionStoreTest, MissingDirectoryIsCreatedPrivateAndCleansNothing) {
   std::string token;
   EXPECT_TRUE(store.create("alice", token));
   EXPECT_TRUE(exists(store.path("alice", token)));
+}
+
+TEST_F(SessionStoreTest, SessionFilesArePrivateWhateverTheUmask) {
+  for (mode_t mask : {022, 0, 0277}) {
+    const mode_t old = umask(mask);
+    std::string token;
+    const bool made = m_store.create("alice", token);
+    umask(old);
+    ASSERT_TRUE(made) << "umask " << mask;
+    struct stat st;
+    ASSERT_EQ(lstat(m_store.path("alice", token).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "umask " << mask;
+  }
+}
+
+// The names in the directory are the tokens themselves.
+TEST_F(SessionStoreTest, ADirectoryOthersMayReadIsMadePrivate) {
+  ASSERT_EQ(chmod(m_dir.path().c_str(), 0755), 0);
+  m_store.removeStale();
+  struct stat st;
+  ASSERT_EQ(stat(m_dir.path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+TEST_F(SessionStoreTest, TheSessionBeyondTheLimitEndsTheUsersOldest) {
+  ASSERT_EQ(cimple::kDefaultSessionsPerUser, 32u);
+  std::string bob1, bob2;
+  ASSERT_TRUE(m_store.create("bob", bob1));
+  std::vector<std::string> alice(33);
+  for (std::string& token : alice) ASSERT_TRUE(m_store.create("alice", token));
+  ASSERT_TRUE(m_store.create("bob", bob2));
+
+  EXPECT_FALSE(exists(m_store.path("alice", alice[0])));
+  for (size_t i = 1; i < alice.size(); ++i) EXPECT_TRUE(exists(m_store.path("alice", alice[i]))) << i;
+  EXPECT_TRUE(exists(m_store.path("bob", bob1)));
+  EXPECT_TRUE(exists(m_store.path("bob", bob2)));
+  EXPECT_EQ(listDir(m_dir.path()).size(), 34u);
+
+  // The order of making holds across a scan, though all were made in one
+  // tick of the file system's clock.
+  m_store.removeStale();
+  std::string next;
+  ASSERT_TRUE(m_store.create("alice", next));
+  EXPECT_FALSE(exists(m_store.path("alice", alice[1])));
+  EXPECT_TRUE(exists(m_store.path("alice", alice[2])));
+}
+
+// Sessions that ended, by DeleteSessionToken or by another process, leave
+// room: no live session is ended in their place.
+TEST_F(SessionStoreTest, EndedSessionsDoNotCountTowardsTheLimit) {
+  SessionStore store(m_dir.path(), 1800, [this] { return m_now; }, 3);
+  std::vector<std::string> tokens(3);
+  for (std::string& token : tokens) ASSERT_TRUE(store.create("alice", token));
+  ASSERT_TRUE(store.remove("alice", tokens[0].c_str()));
+  ASSERT_EQ(unlink(store.path("alice", tokens[1]).c_str()), 0);  // elsewhere
+  std::string fourth, fifth;
+  ASSERT_TRUE(store.create("alice", fourth));
+  ASSERT_TRUE(store.create("alice", fifth));
+  EXPECT_EQ(listDir(m_dir.path()),
+            (std::set<std::string>{"alice-" + tokens[2], "alice-" + fourth, "alice-" + fifth}));
+}
+
+// A pile left from before the limit, or made by another process, is cut to
+// the limit by the next scan, the oldest first.
+TEST_F(SessionStoreTest, AScanCutsEveryUserToTheLimit) {
+  SessionStore store(m_dir.path(), 1800, [this] { return m_now; }, 2);
+  const std::string tokens[] = {"00000000-0000-4000-8000-000000000001", "00000000-0000-4000-8000-000000000002",
+                                "00000000-0000-4000-8000-000000000003"};
+  plant("alice-" + tokens[1], 300);
+  plant("alice-" + tokens[0], 100);
+  plant("alice-" + tokens[2], 200);
+  plant("bob-" + tokens[0], 900);
+  plant("bob-" + tokens[1], 800);
+  plant(std::string(40, 'x'), 0);  // no user's session: not counted
+  store.removeStale();
+  EXPECT_EQ(listDir(m_dir.path()), (std::set<std::string>{"alice-" + tokens[0], "alice-" + tokens[2],
+                                                          "bob-" + tokens[0], "bob-" + tokens[1],
+                                                          std::string(40, 'x')}));
+}
+
+TEST_F(SessionStoreTest, ExpiryLooksOverTheDirectoryAtMostOnceASecond) {
+  const std::string session = std::string("alice-") + kToken;
+  m_store.removeStaleWhenDue();  // the first call always looks
+  plant(session, 1801);
+  m_store.removeStaleWhenDue();
+  EXPECT_TRUE(exists(m_dir.path() + "/" + session));
+  m_now += 1;
+  m_store.removeStaleWhenDue();
+  EXPECT_FALSE(exists(m_dir.path() + "/" + session));
+
+  // A clock set back does not hold expiry off until it catches up again.
+  m_now -= 3600;
+  plant(session, 1801);
+  m_store.removeStaleWhenDue();
+  EXPECT_FALSE(exists(m_dir.path() + "/" + session));
+}
+
+TEST(SessionStoreExpiry, AStaleSessionGoesWithinAboutASecond) {
+  zarn_test::TempDir dir("sessions");
+  SessionStore store(dir.path(), 1800);
+  store.removeStaleWhenDue();
+  const std::string file = store.directory() + "alice-" + kToken;
+  ASSERT_TRUE(zarn_test::writeFile(file, ""));
+  ASSERT_TRUE(setFileTime(file, cimple::wallClockSeconds() - 7200));
+  const auto start = std::chrono::steady_clock::now();
+  while (exists(file) && std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+    store.removeStaleWhenDue();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(exists(file));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
