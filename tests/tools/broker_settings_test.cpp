@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "invoke_method/InvokeSettings.h"
+#include "cimclient/BrokerSettings.h"
 #include "support/TempDir.h"
 #include "zarn/InstallRoot.h"
 
-using namespace ZARN::Invoke;
+using namespace ZARN::CimClient;
 
 namespace {
 
@@ -24,10 +24,10 @@ EnvironmentLookup fromMap(const std::map<std::string, std::string>& variables) {
 
 }  // namespace
 
-TEST(InvokeSettings, DefaultsWhenNothingIsSet) {
-  InvokeSettings settings;
+TEST(BrokerSettings, DefaultsWhenNothingIsSet) {
+  BrokerSettings settings;
   std::string error;
-  ASSERT_TRUE(resolveInvokeSettings({}, fromMap({}), settings, error)) << error;
+  ASSERT_TRUE(resolveBrokerSettings({}, fromMap({}), settings, error)) << error;
   EXPECT_EQ(settings.url, "http://localhost:5988");
   EXPECT_EQ(settings.user, "");
   EXPECT_EQ(settings.passwordFile, "");
@@ -36,15 +36,15 @@ TEST(InvokeSettings, DefaultsWhenNothingIsSet) {
   EXPECT_EQ(settings.timeoutSeconds, 300);
 }
 
-TEST(InvokeSettings, TheEnvironmentOverridesTheFileEvenWhenEmpty) {
+TEST(BrokerSettings, TheEnvironmentOverridesTheFileEvenWhenEmpty) {
   const std::map<std::string, std::string> file = {
       {"cim_url", "https://broker:5989"}, {"cim_user", "admin"},
       {"cim_password_file", "/etc/pw"},   {"cim_ca_file", "/etc/ca.pem"},
       {"cim_connect_timeout", "3"},       {"cim_timeout", "30"},
   };
-  InvokeSettings settings;
+  BrokerSettings settings;
   std::string error;
-  ASSERT_TRUE(resolveInvokeSettings(file, fromMap({}), settings, error)) << error;
+  ASSERT_TRUE(resolveBrokerSettings(file, fromMap({}), settings, error)) << error;
   EXPECT_EQ(settings.url, "https://broker:5989");
   EXPECT_EQ(settings.user, "admin");
   EXPECT_EQ(settings.passwordFile, "/etc/pw");
@@ -52,7 +52,7 @@ TEST(InvokeSettings, TheEnvironmentOverridesTheFileEvenWhenEmpty) {
   EXPECT_EQ(settings.connectTimeoutSeconds, 3);
   EXPECT_EQ(settings.timeoutSeconds, 30);
 
-  ASSERT_TRUE(resolveInvokeSettings(file,
+  ASSERT_TRUE(resolveBrokerSettings(file,
                                     fromMap({{"ZARN_CIM_URL", "http://other:1"},
                                              {"ZARN_CIM_USER", ""},
                                              {"ZARN_CIM_PASSWORD_FILE", "/run/pw"},
@@ -69,31 +69,31 @@ TEST(InvokeSettings, TheEnvironmentOverridesTheFileEvenWhenEmpty) {
   EXPECT_EQ(settings.timeoutSeconds, 5);
 }
 
-TEST(InvokeSettings, RefusesTimeOutsThatAreNotWholeSeconds) {
+TEST(BrokerSettings, RefusesTimeOutsThatAreNotWholeSeconds) {
   for (const char* bad : {"0", "-1", "1.5", "10s", " 5", "86401", "99999999999999999999"}) {
     SCOPED_TRACE(bad);
-    InvokeSettings settings;
+    BrokerSettings settings;
     std::string error;
-    EXPECT_FALSE(resolveInvokeSettings({{"cim_timeout", bad}}, fromMap({}), settings, error));
+    EXPECT_FALSE(resolveBrokerSettings({{"cim_timeout", bad}}, fromMap({}), settings, error));
     EXPECT_NE(error.find("\"cim_timeout\" (or ZARN_CIM_TIMEOUT)"), std::string::npos) << error;
-    EXPECT_FALSE(resolveInvokeSettings({}, fromMap({{"ZARN_CIM_CONNECT_TIMEOUT", bad}}), settings,
+    EXPECT_FALSE(resolveBrokerSettings({}, fromMap({{"ZARN_CIM_CONNECT_TIMEOUT", bad}}), settings,
                                        error));
     EXPECT_NE(error.find("cim_connect_timeout"), std::string::npos) << error;
   }
-  InvokeSettings settings;
+  BrokerSettings settings;
   std::string error;
-  EXPECT_TRUE(resolveInvokeSettings({{"cim_timeout", "86400"}}, fromMap({}), settings, error));
+  EXPECT_TRUE(resolveBrokerSettings({{"cim_timeout", "86400"}}, fromMap({}), settings, error));
   EXPECT_EQ(settings.timeoutSeconds, 86400);
 }
 
 // The file of the test's own installation root, next to the logging settings.
-TEST(InvokeSettings, ReadsTheStacksSettingsFile) {
+TEST(BrokerSettings, ReadsTheStacksSettingsFile) {
   const std::string path = ZARN::installPath("etc/zarn/zarn.xml");
-  EXPECT_EQ(invokeSettingsPath(), path);
-  InvokeSettings settings;
+  EXPECT_EQ(brokerSettingsPath(), path);
+  BrokerSettings settings;
   std::string error;
 
-  ASSERT_TRUE(loadInvokeSettings(settings, error)) << "a missing file gives the defaults: " << error;
+  ASSERT_TRUE(loadBrokerSettings(settings, error)) << "a missing file gives the defaults: " << error;
   EXPECT_EQ(settings.url, "http://localhost:5988");
 
   ASSERT_TRUE(zarn_test::writeFile(
@@ -105,7 +105,7 @@ TEST(InvokeSettings, ReadsTheStacksSettingsFile) {
       "  <property name=\"cim_timeout\" value=\"42\"/>\n"
       "</properties></ZARN-service>\n"));
   setenv("ZARN_CIM_USER", "other", 1);
-  bool loaded = loadInvokeSettings(settings, error);
+  bool loaded = loadBrokerSettings(settings, error);
   unsetenv("ZARN_CIM_USER");
   ASSERT_TRUE(loaded) << error;
   EXPECT_EQ(settings.url, "http://127.0.0.1:15988");
@@ -113,7 +113,7 @@ TEST(InvokeSettings, ReadsTheStacksSettingsFile) {
   EXPECT_EQ(settings.timeoutSeconds, 42);
 
   ASSERT_TRUE(zarn_test::writeFile(path, "<ZARN-service><properties>"));
-  EXPECT_FALSE(loadInvokeSettings(settings, error));
+  EXPECT_FALSE(loadBrokerSettings(settings, error));
   EXPECT_NE(error.find("cannot load the settings file " + path), std::string::npos) << error;
   std::remove(path.c_str());
 }

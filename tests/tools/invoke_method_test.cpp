@@ -10,12 +10,13 @@
 
 #include "CimStubServer.h"
 #include "TlsIdentity.h"
-#include "invoke_method/HttpTransport.h"
+#include "cimclient/HttpTransport.h"
 #include "invoke_method/InvokeReport.h"
 #include "invoke_method/InvokeTool.h"
 #include "support/TempDir.h"
 
 using namespace ZARN::Invoke;
+using ZARN::CimClient::kMaxResponseSize;
 using zarn_test::CimStubServer;
 using zarn_test::StubReply;
 using zarn_test::StubRequest;

@@ -3,10 +3,12 @@
 
 #include <string>
 
+#include "cimclient/CimXml.h"
 #include "invoke_method/InvokeRequest.h"
 #include "invoke_method/ObjectPath.h"
 
 using namespace ZARN::Invoke;
+using ZARN::CimClient::percentEncode;
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "invoke_method/PasswordFile.h"
+#include "cimclient/PasswordFile.h"
 #include "support/TempDir.h"
 
-using ZARN::Invoke::kMaxPasswordFileSize;
-using ZARN::Invoke::readPasswordFile;
+using ZARN::CimClient::kMaxPasswordFileSize;
+using ZARN::CimClient::readPasswordFile;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "invoke_method/InvokeSettings.h"
+#include "cimclient/BrokerSettings.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 #include "zarn/InstallRoot.h"
 
 namespace ZARN {
-namespace Invoke {
+namespace CimClient {
 
 const char* const kDefaultBrokerUrl = "http://localhost:5988";
 const long kDefaultConnectTimeoutSeconds = 10;
@@ -49,12 +49,12 @@ bool parseSeconds(const std::string& text, long fallback, const char* property,
 
 }  // namespace
 
-std::string invokeSettingsPath() { return installPath("etc/zarn/zarn.xml"); }
+std::string brokerSettingsPath() { return installPath("etc/zarn/zarn.xml"); }
 
-bool resolveInvokeSettings(const std::map<std::string, std::string>& fileValues,
-                           const EnvironmentLookup& environment, InvokeSettings& settings,
+bool resolveBrokerSettings(const std::map<std::string, std::string>& fileValues,
+                           const EnvironmentLookup& environment, BrokerSettings& settings,
                            std::string& error) {
-  settings = InvokeSettings();
+  settings = BrokerSettings();
   settings.url = lookup(fileValues, environment, "cim_url", "ZARN_CIM_URL");
   if (settings.url.empty()) settings.url = kDefaultBrokerUrl;
   settings.user = lookup(fileValues, environment, "cim_user", "ZARN_CIM_USER");
@@ -70,9 +70,9 @@ bool resolveInvokeSettings(const std::map<std::string, std::string>& fileValues,
                       settings.timeoutSeconds, error);
 }
 
-bool loadInvokeSettings(InvokeSettings& settings, std::string& error) {
+bool loadBrokerSettings(BrokerSettings& settings, std::string& error) {
   std::map<std::string, std::string> values;
-  const std::string path = invokeSettingsPath();
+  const std::string path = brokerSettingsPath();
   struct stat status;
   bool present = ::stat(path.c_str(), &status) == 0 || errno != ENOENT;
   if (present) {
@@ -83,9 +83,9 @@ bool loadInvokeSettings(InvokeSettings& settings, std::string& error) {
     }
     config.getValues(values);
   }
-  return resolveInvokeSettings(values, [](const char* name) { return std::getenv(name); },
+  return resolveBrokerSettings(values, [](const char* name) { return std::getenv(name); },
                                settings, error);
 }
 
-}  // namespace Invoke
+}  // namespace CimClient
 }  // namespace ZARN

@@ -1,4 +1,5 @@
-// Where and how the tool reaches the broker.
+// Where and how the stack's CIM clients (the method-invocation tool and the
+// scheduler wake command) reach the broker.
 //
 // The settings live in the stack's logging settings file
 // ("etc/zarn/zarn.xml" under the installation root) next to "log_level" and
@@ -15,17 +16,17 @@
 //
 // An empty value means the default. The password itself is never a setting:
 // it is read from the password file (see PasswordFile.h).
-#ifndef ZARN_TOOLS_INVOKE_METHOD_INVOKESETTINGS_H
-#define ZARN_TOOLS_INVOKE_METHOD_INVOKESETTINGS_H
+#ifndef ZARN_TOOLS_CIMCLIENT_BROKERSETTINGS_H
+#define ZARN_TOOLS_CIMCLIENT_BROKERSETTINGS_H
 
 #include <functional>
 #include <map>
 #include <string>
 
 namespace ZARN {
-namespace Invoke {
+namespace CimClient {
 
-struct InvokeSettings {
+struct BrokerSettings {
   std::string url;
   std::string user;
   std::string passwordFile;
@@ -45,19 +46,19 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 // The settings from the values of the settings file and the environment.
 // False with `error` naming the setting when a time-out is not a whole number
 // of seconds from 1 to kMaxTimeoutSeconds.
-bool resolveInvokeSettings(const std::map<std::string, std::string>& fileValues,
-                           const EnvironmentLookup& environment, InvokeSettings& settings,
+bool resolveBrokerSettings(const std::map<std::string, std::string>& fileValues,
+                           const EnvironmentLookup& environment, BrokerSettings& settings,
                            std::string& error);
 
 // Reads the settings file of the installation root (a missing file gives the
 // defaults) and the process environment. False with `error` when the file
 // exists but cannot be loaded, or a value is not valid.
-bool loadInvokeSettings(InvokeSettings& settings, std::string& error);
+bool loadBrokerSettings(BrokerSettings& settings, std::string& error);
 
 // The path of the settings file.
-std::string invokeSettingsPath();
+std::string brokerSettingsPath();
 
-}  // namespace Invoke
+}  // namespace CimClient
 }  // namespace ZARN
 
 #endif

@@ -1,9 +1,9 @@
-#include "invoke_method/CimStatus.h"
+#include "cimclient/CimStatus.h"
 
 #include <cstddef>
 
 namespace ZARN {
-namespace Invoke {
+namespace CimClient {
 
 namespace {
 
@@ -59,5 +59,5 @@ std::string cimStatusDescription(long code) {
   return std::string();
 }
 
-}  // namespace Invoke
+}  // namespace CimClient
 }  // namespace ZARN

@@ -1,13 +1,14 @@
-#include "invoke_method/HttpTransport.h"
+#include "cimclient/HttpTransport.h"
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <memory>
 
 namespace ZARN {
-namespace Invoke {
+namespace CimClient {
 
 const std::size_t kMaxResponseSize = 16 * 1024 * 1024;
 
@@ -139,8 +140,14 @@ bool httpPost(const HttpRequest& request, HttpResponse& response, std::string& e
   curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
   curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, request.connectTimeoutSeconds);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT, request.timeoutSeconds);
+  long connectMilliseconds = request.connectTimeoutSeconds * 1000;
+  long totalMilliseconds = request.timeoutSeconds * 1000;
+  if (request.timeLimitMilliseconds > 0) {
+    connectMilliseconds = std::min(connectMilliseconds, request.timeLimitMilliseconds);
+    totalMilliseconds = std::min(totalMilliseconds, request.timeLimitMilliseconds);
+  }
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connectMilliseconds);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, totalMilliseconds);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!request.caFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, request.caFile.c_str());
@@ -163,5 +170,5 @@ bool httpPost(const HttpRequest& request, HttpResponse& response, std::string& e
   return true;
 }
 
-}  // namespace Invoke
+}  // namespace CimClient
 }  // namespace ZARN

@@ -1,12 +1,12 @@
 // One HTTP(S) POST to the broker, through libcurl.
-#ifndef ZARN_TOOLS_INVOKE_METHOD_HTTPTRANSPORT_H
-#define ZARN_TOOLS_INVOKE_METHOD_HTTPTRANSPORT_H
+#ifndef ZARN_TOOLS_CIMCLIENT_HTTPTRANSPORT_H
+#define ZARN_TOOLS_CIMCLIENT_HTTPTRANSPORT_H
 
 #include <string>
 #include <vector>
 
 namespace ZARN {
-namespace Invoke {
+namespace CimClient {
 
 // The largest response body accepted.
 extern const std::size_t kMaxResponseSize;
@@ -21,6 +21,9 @@ struct HttpRequest {
   std::string caFile;                // empty: the system's CA store
   long connectTimeoutSeconds = 10;
   long timeoutSeconds = 300;
+  // More than zero: the whole call, connecting included, ends within this
+  // many milliseconds even when the time-outs above allow longer.
+  long timeLimitMilliseconds = 0;
 };
 
 struct HttpResponse {
@@ -45,7 +48,7 @@ bool endpointUrl(const std::string& url, std::string& endpoint, std::string& err
 // kMaxResponseSize (flagged `tooLarge`; the rest is not read).
 bool httpPost(const HttpRequest& request, HttpResponse& response, std::string& error);
 
-}  // namespace Invoke
+}  // namespace CimClient
 }  // namespace ZARN
 
 #endif

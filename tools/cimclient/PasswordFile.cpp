@@ -1,4 +1,4 @@
-#include "invoke_method/PasswordFile.h"
+#include "cimclient/PasswordFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 
 namespace ZARN {
-namespace Invoke {
+namespace CimClient {
 
 const long kMaxPasswordFileSize = 4096;
 
@@ -100,5 +100,5 @@ bool readPasswordFile(const std::string& path, std::string& password, std::strin
   return true;
 }
 
-}  // namespace Invoke
+}  // namespace CimClient
 }  // namespace ZARN

@@ -1,11 +1,11 @@
 // The broker password, kept in a file that only its owner may open.
-#ifndef ZARN_TOOLS_INVOKE_METHOD_PASSWORDFILE_H
-#define ZARN_TOOLS_INVOKE_METHOD_PASSWORDFILE_H
+#ifndef ZARN_TOOLS_CIMCLIENT_PASSWORDFILE_H
+#define ZARN_TOOLS_CIMCLIENT_PASSWORDFILE_H
 
 #include <string>
 
 namespace ZARN {
-namespace Invoke {
+namespace CimClient {
 
 // The largest password file read, so a wrong path (a log, a device) fails
 // clearly instead of being sent.
@@ -20,7 +20,7 @@ bool readPasswordFile(const std::string& path, std::string& password, std::strin
 // Overwrites the text's bytes before it is released.
 void wipe(std::string& secret);
 
-}  // namespace Invoke
+}  // namespace CimClient
 }  // namespace ZARN
 
 #endif

@@ -22,31 +22,30 @@
 
 #include <string>
 
+#include "cimclient/ExitStatus.h"
+#include "cimclient/FailureLine.h"
 #include "invoke_method/InvokeResponse.h"
 
 namespace ZARN {
 namespace Invoke {
 
-enum ExitStatus {
-  kExitSuccess = 0,      // the method was invoked; its return value is printed
-  kExitRefused = 1,      // the broker answered with a CIM error
-  kExitUsage = 2,        // bad command line or object path; nothing sent
-  kExitSettings = 3,     // bad settings or password file; nothing sent
-  kExitConnection = 4,   // the broker could not be reached or did not answer in time
-  kExitBadResponse = 5,  // the broker answered with an HTTP error or an unreadable response
-};
+// The tool ends with the exit statuses all the stack's CIM clients share.
+using CimClient::ExitStatus;
+using CimClient::kExitBadResponse;
+using CimClient::kExitConnection;
+using CimClient::kExitRefused;
+using CimClient::kExitSettings;
+using CimClient::kExitSuccess;
+using CimClient::kExitUsage;
+// Failures are written the way all of them write them.
+using CimClient::formatFailure;
+using CimClient::oneLine;
 
 // The lines for a parsed method response, each ending in "\n".
 std::string formatMethodResponse(const MethodResponse& response);
 
-// "KIND: message\n", with line breaks in the message escaped.
-std::string formatFailure(const std::string& kind, const std::string& message);
-
 // The exit status for a parsed method response.
 ExitStatus exitStatusOf(const MethodResponse& response);
-
-// `text` with CR and LF written as "\r" and "\n".
-std::string oneLine(const std::string& text);
 
 }  // namespace Invoke
 }  // namespace ZARN

@@ -22,13 +22,6 @@ std::string cimObjectHeader(const ObjectPath& path);
 // The value of the "CIMMethod" header: the method name, %-escaped.
 std::string cimMethodHeader(const std::string& method);
 
-// `text` with every byte outside letters, digits and "-._~/:.=," written as
-// %XX, so no header value can carry a line break or a quote.
-std::string percentEncode(const std::string& text);
-
-// `text` escaped for XML character data and attribute values.
-std::string xmlEscape(const std::string& text);
-
 }  // namespace Invoke
 }  // namespace ZARN
 

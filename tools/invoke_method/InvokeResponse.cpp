@@ -2,32 +2,15 @@
 
 #include <tinyxml.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
+#include "cimclient/CimXml.h"
 #include "invoke_method/ObjectPath.h"
 
 namespace ZARN {
 namespace Invoke {
 
 namespace {
-
-// TinyXML folds runs of blanks in character data unless told otherwise, and
-// the switch is process-wide: keep values as sent for the one parse and put
-// the switch back afterwards.
-class KeepWhiteSpace {
- public:
-  KeepWhiteSpace() : m_saved(TiXmlBase::IsWhiteSpaceCondensed()) {
-    TiXmlBase::SetCondenseWhiteSpace(false);
-  }
-  ~KeepWhiteSpace() { TiXmlBase::SetCondenseWhiteSpace(m_saved); }
-  KeepWhiteSpace(const KeepWhiteSpace&) = delete;
-  KeepWhiteSpace& operator=(const KeepWhiteSpace&) = delete;
-
- private:
-  bool m_saved;
-};
 
 bool sameName(const char* a, const std::string& b) {
   return a != nullptr && strcasecmp(a, b.c_str()) == 0;
@@ -147,63 +130,14 @@ void readValue(const TiXmlElement* holder, ReturnedValue& value) {
   }
 }
 
-bool parseCode(const char* text, long& code) {
-  if (text == nullptr || *text == '\0') return false;
-  errno = 0;
-  char* end = nullptr;
-  code = std::strtol(text, &end, 10);
-  return errno == 0 && *end == '\0';
-}
-
-// CIM-XML is UTF-8. The XML library reads it a character at a time and takes
-// a lead byte's length from the byte alone, so a lead byte without its
-// continuation bytes swallows what follows it, and one at the very end of
-// the answer makes it read on past the end of the text.
-bool wholeUtf8Sequences(const std::string& text) {
-  const std::size_t size = text.size();
-  for (std::size_t i = 0; i < size;) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 1;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-    if (length > size - i) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if (next < 0x80 || next > 0xBF) return false;
-    }
-    i += length;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool parseInvokeMethodResponse(const std::string& body, const std::string& method,
                                MethodResponse& response, std::string& error) {
   response = MethodResponse();
-  if (body.find_first_not_of(" \t\r\n") == std::string::npos) {
-    error = "the response is empty";
-    return false;
-  }
-  if (!wholeUtf8Sequences(body)) {
-    error = "the response is not XML (it is not UTF-8)";
-    return false;
-  }
   TiXmlDocument document;
-  {
-    KeepWhiteSpace keep;
-    document.Parse(body.c_str(), nullptr, TIXML_ENCODING_UTF8);
-  }
-  if (document.Error()) {
-    error = std::string("the response is not XML (") + document.ErrorDesc() + ")";
-    return false;
-  }
+  if (!CimClient::parseCimDocument(body, document, error)) return false;
   const TiXmlElement* root = document.RootElement();
-  if (root == nullptr || root->ValueStr() != "CIM") {
-    error = "the response is not a CIM-XML document";
-    return false;
-  }
   const TiXmlElement* methodResponse =
       firstChild(firstChild(firstChild(root, "MESSAGE"), "SIMPLERSP"), "METHODRESPONSE");
   if (methodResponse == nullptr) {
@@ -216,12 +150,11 @@ bool parseInvokeMethodResponse(const std::string& body, const std::string& metho
     return false;
   }
   if (const TiXmlElement* refusal = methodResponse->FirstChildElement("ERROR")) {
-    if (!parseCode(refusal->Attribute("CODE"), response.errorCode)) {
+    if (!CimClient::readCimError(*refusal, response.errorCode, response.errorDescription)) {
       error = "the ERROR of the response has no numeric CODE";
       return false;
     }
     response.refused = true;
-    response.errorDescription = attribute(refusal, "DESCRIPTION");
     return true;
   }
   if (const TiXmlElement* returned = methodResponse->FirstChildElement("RETURNVALUE"))

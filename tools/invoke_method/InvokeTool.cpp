@@ -2,13 +2,11 @@
 
 #include <unistd.h>
 
-#include "invoke_method/HttpTransport.h"
+#include "cimclient/BrokerClient.h"
 #include "invoke_method/InvokeReport.h"
 #include "invoke_method/InvokeRequest.h"
 #include "invoke_method/InvokeResponse.h"
-#include "invoke_method/InvokeSettings.h"
 #include "invoke_method/ObjectPath.h"
-#include "invoke_method/PasswordFile.h"
 
 namespace ZARN {
 namespace Invoke {
@@ -71,19 +69,6 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
   return true;
 }
 
-// Holds the password for the length of the run and wipes it afterwards.
-class Secret {
- public:
-  Secret() = default;
-  ~Secret() { wipe(m_text); }
-  Secret(const Secret&) = delete;
-  Secret& operator=(const Secret&) = delete;
-  std::string& text() { return m_text; }
-
- private:
-  std::string m_text;
-};
-
 }  // namespace
 
 int runInvokeMethod(const std::vector<std::string>& arguments, std::ostream& out) {
@@ -107,54 +92,19 @@ int runInvokeMethod(const std::vector<std::string>& arguments, std::ostream& out
     return kExitUsage;
   }
 
-  InvokeSettings settings;
-  HttpRequest request;
-  if (!loadInvokeSettings(settings, error) || !endpointUrl(settings.url, request.url, error)) {
+  CimClient::BrokerClient broker;
+  if (!broker.open(error)) {
     out << formatFailure("SETTINGS_ERROR", error);
     return kExitSettings;
   }
-  Secret password;
-  if (!settings.user.empty() && !settings.passwordFile.empty() &&
-      !readPasswordFile(settings.passwordFile, password.text(), error)) {
-    out << formatFailure("SETTINGS_ERROR", error);
-    return kExitSettings;
+  CimClient::CallOutcome outcome = broker.post(
+      {"CIMMethod: " + cimMethodHeader(line.method), "CIMObject: " + cimObjectHeader(path)},
+      buildInvokeMethodRequest(path, line.method, std::to_string(::getpid())));
+  if (!outcome.answered()) {
+    out << formatFailure(outcome.failure, outcome.message);
+    return outcome.status;
   }
-
-  request.headers = {
-      "Content-Type: application/xml; charset=utf-8",
-      "CIMProtocolVersion: 1.0",
-      "CIMOperation: MethodCall",
-      "CIMMethod: " + cimMethodHeader(line.method),
-      "CIMObject: " + cimObjectHeader(path),
-      "Expect:",  // no "100 Continue" round trip
-  };
-  request.body = buildInvokeMethodRequest(path, line.method, std::to_string(::getpid()));
-  request.authenticate = !settings.user.empty();
-  request.user = settings.user;
-  request.caFile = settings.caFile;
-  request.connectTimeoutSeconds = settings.connectTimeoutSeconds;
-  request.timeoutSeconds = settings.timeoutSeconds;
-  request.password = password.text();
-
-  HttpResponse response;
-  bool answered = httpPost(request, response, error);
-  wipe(request.password);
-  if (!answered) {
-    out << formatFailure("CONNECTION_ERROR", error + " (" + request.url + ")");
-    return kExitConnection;
-  }
-  if (response.tooLarge) {
-    out << formatFailure("INVALID_RESPONSE", "the response is larger than " +
-                                                 std::to_string(kMaxResponseSize) + " bytes");
-    return kExitBadResponse;
-  }
-  if (response.status != 200) {
-    std::string message = std::to_string(response.status);
-    if (!response.reason.empty()) message += " " + response.reason;
-    if (!response.cimError.empty()) message += " (CIMError: " + response.cimError + ")";
-    out << formatFailure("HTTP_ERROR", message);
-    return kExitBadResponse;
-  }
+  const CimClient::HttpResponse& response = outcome.response;
   MethodResponse result;
   if (!parseInvokeMethodResponse(response.body, line.method, result, error)) {
     if (!response.cimError.empty()) error += " (CIMError: " + response.cimError + ")";

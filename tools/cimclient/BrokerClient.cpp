@@ -1,0 +1,59 @@
+#include "cimclient/BrokerClient.h"
+
+#include "cimclient/PasswordFile.h"
+
+namespace ZARN {
+namespace CimClient {
+
+BrokerClient::~BrokerClient() { wipe(m_password); }
+
+bool BrokerClient::open(std::string& error) {
+  wipe(m_password);
+  if (!loadBrokerSettings(m_settings, error) || !endpointUrl(m_settings.url, m_endpoint, error))
+    return false;
+  return m_settings.user.empty() || m_settings.passwordFile.empty() ||
+         readPasswordFile(m_settings.passwordFile, m_password, error);
+}
+
+CallOutcome BrokerClient::post(const std::vector<std::string>& operationHeaders,
+                               const std::string& body, long timeLimitMilliseconds) const {
+  HttpRequest request;
+  request.url = m_endpoint;
+  request.headers = {"Content-Type: application/xml; charset=utf-8", "CIMProtocolVersion: 1.0",
+                     "CIMOperation: MethodCall"};
+  request.headers.insert(request.headers.end(), operationHeaders.begin(), operationHeaders.end());
+  request.headers.push_back("Expect:");  // no "100 Continue" round trip
+  request.body = body;
+  request.authenticate = !m_settings.user.empty();
+  request.user = m_settings.user;
+  request.password = m_password;
+  request.caFile = m_settings.caFile;
+  request.connectTimeoutSeconds = m_settings.connectTimeoutSeconds;
+  request.timeoutSeconds = m_settings.timeoutSeconds;
+  request.timeLimitMilliseconds = timeLimitMilliseconds;
+
+  CallOutcome outcome;
+  std::string error;
+  bool answered = httpPost(request, outcome.response, error);
+  wipe(request.password);
+  if (!answered) {
+    outcome.failure = "CONNECTION_ERROR";
+    outcome.message = error + " (" + request.url + ")";
+    outcome.status = kExitConnection;
+  } else if (outcome.response.tooLarge) {
+    outcome.failure = "INVALID_RESPONSE";
+    outcome.message = "the response is larger than " + std::to_string(kMaxResponseSize) + " bytes";
+    outcome.status = kExitBadResponse;
+  } else if (outcome.response.status != 200) {
+    outcome.failure = "HTTP_ERROR";
+    outcome.message = std::to_string(outcome.response.status);
+    if (!outcome.response.reason.empty()) outcome.message += " " + outcome.response.reason;
+    if (!outcome.response.cimError.empty())
+      outcome.message += " (CIMError: " + outcome.response.cimError + ")";
+    outcome.status = kExitBadResponse;
+  }
+  return outcome;
+}
+
+}  // namespace CimClient
+}  // namespace ZARN
