@@ -1,12 +1,18 @@
-// CreateSessionToken with many live sessions in the directory, beside its
-// floor.
+// CreateSessionToken with many live sessions in the directory, beside the
+// same call with none.
 //
-// Every CreateSessionToken first looks over the whole session directory for
-// stale sessions, so the floor is what no implementation can avoid: a UUID,
-// an empty file and one pass over the directory's names. The provider is
-// called the way the framework calls it, inside a request's thread context
-// whose CMPI context carries the principal. Both loops remove the file they
-// made, so the number of live sessions stays as given.
+// The goal: with 1,000 and 10,000 live sessions of other users a call costs
+// at most 1.5 times what it costs with none. Expiry looks over the directory
+// at most once a second, so each run lasts more than a second and its mean
+// includes those scans. BM_CreateSessionToken runs the empty directory first;
+// the runs after it report "vs_empty", their time per call divided by that
+// one of the same process. BM_Floor is what no implementation can avoid: a
+// UUID and an empty file.
+//
+// The provider is called the way the framework calls it, inside a request's
+// thread context whose CMPI context carries the principal. The loops end the
+// session they made, so the number of live sessions stays as given (the
+// provider's through DeleteSessionToken, outside the timing).
 //
 // The binary runs under a private installation root
 // (tests/support/PrivateRoot.h), so the sessions never go to the real
@@ -20,6 +26,7 @@
 #include <uuid/uuid.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -64,12 +71,13 @@ bool makeEmptyFile(const std::string& path) {
   return true;
 }
 
-// An empty session directory filled with `live` fresh sessions of other users.
+// An empty session directory filled with `live` fresh sessions, each of its
+// own user, so that the limit per user ends none of them.
 void prepare(int64_t live) {
   const std::string dir = sessionDir();
   nftw(dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
   mkdir(dir.c_str(), 0700);
-  for (int64_t i = 0; i < live; ++i) makeEmptyFile(dir + "user" + std::to_string(i % 100) + "-" + newUuid());
+  for (int64_t i = 0; i < live; ++i) makeEmptyFile(dir + "user" + std::to_string(i) + "-" + newUuid());
 }
 
 // A CMPI context with one entry, "CMPIPrincipal", the way brokers hand it over.
@@ -111,57 +119,43 @@ void BM_Floor(benchmark::State& state) {
   for (auto _ : state) {
     std::string file = dir + "bench-" + newUuid();
     if (!makeEmptyFile(file)) state.SkipWithError("cannot create a file");
-    DIR* d = opendir(dir.c_str());
-    size_t names = 0;
-    while (struct dirent* e = readdir(d)) names += e->d_name[0] != '\0';
-    closedir(d);
-    benchmark::DoNotOptimize(names);
     unlink(file.c_str());
   }
 }
 
-// Not the floor of the goal, shown for what it explains: an age-based
-// cleanup cannot decide without one status read per entry, and on a machine
-// where a system call is dear that read costs several times a directory
-// entry.
-void BM_FloorWithStatus(benchmark::State& state) {
-  prepare(state.range(0));
-  const std::string dir = sessionDir();
-  for (auto _ : state) {
-    std::string file = dir + "bench-" + newUuid();
-    if (!makeEmptyFile(file)) state.SkipWithError("cannot create a file");
-    DIR* d = opendir(dir.c_str());
-    int64_t newest = 0;
-    while (struct dirent* e = readdir(d)) {
-      struct stat st;
-      if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_mtime > newest) {
-        newest = st.st_mtime;
-      }
-    }
-    closedir(d);
-    benchmark::DoNotOptimize(newest);
-    unlink(file.c_str());
-  }
-}
+// Seconds per call with no live session, from the first run of this process.
+double g_emptyTime = 0;
 
+// Each iteration times the call alone (manual time): ending the session
+// afterwards is not part of the figure.
 void BM_CreateSessionToken(benchmark::State& state) {
   prepare(state.range(0));
-  const std::string dir = sessionDir();
   Principal principal("bench");
   cimple::CMPI_Thread_Context request(nullptr, &principal.context);
   cimple::ZARN_Authentication_Provider provider;
+  double seconds = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     cimple::Property<cimple::String> token;
     cimple::Property<cimple::uint32> result;
     provider.CreateSessionToken(token, result);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(elapsed);
+    seconds += elapsed;
     if (result.get() != 0) state.SkipWithError("CreateSessionToken failed");
-    unlink((dir + "bench-" + token.get().c_str()).c_str());
+    cimple::Property<cimple::uint32> ended;
+    provider.DeleteSessionToken(token, ended);
+  }
+  const double perCall = state.iterations() > 0 ? seconds / static_cast<double>(state.iterations()) : 0;
+  if (state.range(0) == 0) {
+    g_emptyTime = perCall;
+  } else if (g_emptyTime > 0) {
+    state.counters["vs_empty"] = perCall / g_emptyTime;
   }
 }
 
-BENCHMARK(BM_Floor)->Arg(0)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_CreateSessionToken)->Arg(0)->Arg(1000)->Arg(10000);
-BENCHMARK(BM_FloorWithStatus)->Arg(0)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_CreateSessionToken)->Arg(0)->Arg(1000)->Arg(10000)->MinTime(2.0)->UseManualTime();
+BENCHMARK(BM_Floor)->Arg(0)->Arg(10000);
 
 }  // namespace
 
