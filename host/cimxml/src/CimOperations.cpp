@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <functional>
+#include <memory>
 
 #include "zarn/cimxml/CimName.h"
 #include "zarn/cimxml/CimStatusCode.h"
@@ -293,20 +294,55 @@ class Handler {
     return Failure();
   }
 
+  // The InstanceName of a GetInstance and the classes whose providers may
+  // hold the instance: its class and the subclasses served here. A base
+  // class may lack a key its subclasses declare (CIM_Job has no InstanceID
+  // here, CIM_ConcreteJob has it as its key); such a name is read as a name
+  // of the first served subclass that takes it, and keeps the class the
+  // client named.
+  Failure servedInstanceName(const IParams& params, CimObjectPath* path, std::vector<std::string>* served) {
+    const TiXmlElement* const* v = params.find("InstanceName");
+    if (v == nullptr || *v == nullptr) return invalidParameter("InstanceName is required");
+    const char* className = (*v)->Attribute("CLASSNAME");
+    const CimClass* cls = className ? m_classes.find(className) : nullptr;
+    const std::vector<const CimClass*> candidates = cls ? servedClasses(cls) : std::vector<const CimClass*>();
+    std::string why;
+    path->setNameSpace(ns());
+    bool read = readInstanceName(*v, m_classes, path, &why);
+    for (const CimClass* sub : candidates) {
+      if (read) break;
+      if (sub == cls) continue;
+      std::unique_ptr<TiXmlNode> copy((*v)->Clone());
+      copy->ToElement()->SetAttribute("CLASSNAME", sub->name.c_str());
+      CimObjectPath asSubclass;
+      asSubclass.setNameSpace(ns());
+      std::string ignored;
+      if (readInstanceName(copy->ToElement(), m_classes, &asSubclass, &ignored)) {
+        asSubclass.setClassName(className);
+        *path = asSubclass;
+        read = true;
+      }
+    }
+    if (!read) return invalidParameter("InstanceName: " + why);
+    if (cls == nullptr) return failure(CIM_INVALID_CLASS, "class " + path->className() + " does not exist");
+    if (candidates.empty()) return failure(CIM_NOT_SUPPORTED, "no instance provider serves class " + cls->name);
+    for (const CimClass* c : candidates) served->push_back(c->name);
+    return Failure();
+  }
+
   Failure getInstance(const IParams& params, std::string& out) {
     CimObjectPath path;
     bool localOnly, qualifiers, classOrigin;
     PropertyList properties;
-    const CimClass* cls = nullptr;
-    Failure f = instanceNameParam(params, &path);
-    if (!f.failed()) f = boolParam(params, "LocalOnly", true, &localOnly);
+    std::vector<std::string> served;
+    Failure f = boolParam(params, "LocalOnly", true, &localOnly);
     if (!f.failed()) f = boolParam(params, "IncludeQualifiers", false, &qualifiers);
     if (!f.failed()) f = boolParam(params, "IncludeClassOrigin", false, &classOrigin);
     if (!f.failed()) f = propertyListParam(params, &properties);
-    if (!f.failed()) f = providedClass(path.className(), false, &cls);
+    if (!f.failed()) f = servedInstanceName(params, &path, &served);
     if (f.failed()) return f;
     const CallContext ctx = withFlags(m_caller, invocationFlags(localOnly, false, qualifiers, classOrigin));
-    RequestResult r = m_ops.broker().getInstance(ctx, path, properties);
+    RequestResult r = m_ops.broker().getInstance(ctx, path, properties, served);
     if (!r.ok()) return fromStatus(r.status, r);
     if (r.instances.empty()) return failure(CIM_NOT_FOUND, "no instance " + path.toString());
     InstanceFormat format;

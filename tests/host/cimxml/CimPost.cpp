@@ -69,14 +69,19 @@ std::string extrinsicCall(const std::string& method, const std::string& target, 
   return std::string(kHead) + "<METHODCALL NAME=\"" + method + "\">" + target + params + "</METHODCALL>" + kTail;
 }
 
-std::string localInstancePath(const std::string& className,
-                              const std::vector<std::pair<std::string, std::string>>& keys) {
-  std::string out = "<LOCALINSTANCEPATH>" + localNamespacePath("root/cimv2") + "<INSTANCENAME CLASSNAME=\"" +
-                    className + "\">";
+std::string instanceName(const std::string& className,
+                         const std::vector<std::pair<std::string, std::string>>& keys) {
+  std::string out = "<INSTANCENAME CLASSNAME=\"" + className + "\">";
   for (const auto& k : keys)
     out += "<KEYBINDING NAME=\"" + k.first + "\"><KEYVALUE VALUETYPE=\"string\">" + k.second +
            "</KEYVALUE></KEYBINDING>";
-  return out + "</INSTANCENAME></LOCALINSTANCEPATH>";
+  return out + "</INSTANCENAME>";
+}
+
+std::string localInstancePath(const std::string& className,
+                              const std::vector<std::pair<std::string, std::string>>& keys) {
+  return "<LOCALINSTANCEPATH>" + localNamespacePath("root/cimv2") + instanceName(className, keys) +
+         "</LOCALINSTANCEPATH>";
 }
 
 std::string localClassPath(const std::string& className) {

@@ -34,6 +34,9 @@ std::string intrinsicCall(const std::string& method, const std::string& params,
 // LOCALINSTANCEPATH element.
 std::string extrinsicCall(const std::string& method, const std::string& target, const std::string& params);
 
+// An INSTANCENAME with string keys.
+std::string instanceName(const std::string& className,
+                         const std::vector<std::pair<std::string, std::string>>& keys);
 // A LOCALINSTANCEPATH in root/cimv2 with string keys.
 std::string localInstancePath(const std::string& className,
                               const std::vector<std::pair<std::string, std::string>>& keys);

@@ -226,6 +226,62 @@ TEST_F(Operations, CreateEnumerateAndDeleteJobs) {
   EXPECT_FALSE(refused.has("<PARAMVALUE"));  // the provider leaves InstanceID as sent: null
 }
 
+// The providers leave GetInstance to the framework, which finds the
+// instance among those they enumerate.
+TEST_F(Operations, GetInstanceOfEveryClassAlsoThroughItsBaseClasses) {
+  const std::string id = createJob(param("RunDay", "15"));
+  ASSERT_FALSE(id.empty());
+  auto get = [](const std::string& className, const std::vector<std::pair<std::string, std::string>>& keys,
+                const std::string& more = std::string()) {
+    return intrinsic("GetInstance", iparam("InstanceName", cimd_test::instanceName(className, keys)) + more);
+  };
+  std::vector<std::pair<std::string, std::string>> otherService = kServiceKeys;
+  otherService.back().second = "Another Service";
+  const struct {
+    const char* what;
+    Response response;
+    const char* instanceClass;  // of the instance returned, or null for an error
+    int code;
+  } cases[] = {
+      {"a job", get("ZARN_ScheduledJob", {{"InstanceID", id}}), "ZARN_ScheduledJob", -1},
+      {"a job through CIM_Job", get("CIM_Job", {{"InstanceID", id}}), "ZARN_ScheduledJob", -1},
+      {"a job through CIM_ConcreteJob", get("cim_concretejob", {{"instanceid", id}}), "ZARN_ScheduledJob", -1},
+      {"the service", get(kService, kServiceKeys), kService, -1},
+      {"the service through CIM_Service", get("CIM_Service", kServiceKeys), kService, -1},
+      {"a job nobody made", get("ZARN_ScheduledJob", {{"InstanceID", id + "0"}}), nullptr, CIM_NOT_FOUND},
+      {"a job by its id in other letters", get("CIM_Job", {{"InstanceID", "zarn_scheduledjob" + id.substr(17)}}),
+       nullptr, CIM_NOT_FOUND},
+      {"a job through the root class, which all providers serve", get("CIM_ManagedElement", {{"InstanceID", id}}),
+       "ZARN_ScheduledJob", -1},
+      {"the service through the root class", get("CIM_ManagedElement", kServiceKeys), kService, -1},
+      {"no job through the root class", get("CIM_ManagedElement", {{"InstanceID", id + "0"}}), nullptr,
+       CIM_NOT_FOUND},
+      {"another service", get("CIM_Service", otherService), nullptr, CIM_NOT_FOUND},
+      {"the service without one of its keys", get(kService, {{"Name", "Scheduler Service"}}), nullptr,
+       CIM_INVALID_PARAMETER},
+      {"a class that does not exist", get("ZARN_Nothing", {{"InstanceID", id}}), nullptr, CIM_INVALID_CLASS},
+      {"a key no class has", get("CIM_Job", {{"Colour", "red"}}), nullptr, CIM_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.response.error(), c.code) << c.response.xml;
+    std::vector<const TiXmlElement*> found = c.response.returned("INSTANCE");
+    ASSERT_EQ(found.size(), c.instanceClass ? 1u : 0u) << c.response.xml;
+    if (c.instanceClass) {
+      EXPECT_STREQ(found[0]->Attribute("CLASSNAME"), c.instanceClass);
+    }
+  }
+  EXPECT_TRUE(cases[0].response.has("<PROPERTY NAME=\"InstanceID\" TYPE=\"string\"><VALUE>" + id + "</VALUE>"));
+  EXPECT_TRUE(cases[1].response.has("<PROPERTY NAME=\"RunDay\" TYPE=\"sint8\"><VALUE>15</VALUE></PROPERTY>"))
+      << cases[1].response.xml;
+
+  Response listed = get("CIM_Job", {{"InstanceID", id}},
+                        iparam("PropertyList", "<VALUE.ARRAY><VALUE>runday</VALUE><VALUE>JobState</VALUE></VALUE.ARRAY>"));
+  std::vector<const TiXmlElement*> found = listed.returned("INSTANCE");
+  ASSERT_EQ(found.size(), 1u) << listed.xml;
+  EXPECT_EQ(propertyNames(found[0]), (std::vector<std::string>{"RunDay", "JobState"}));
+}
+
 TEST_F(Operations, TheCallersPrincipalReachesTheProvider) {
   Response r = extrinsic("CreateSessionToken", localClassPath("ZARN_Authentication"), "",
                          "root/cimv2:ZARN_Authentication", CallContext::forUser("alice"));
@@ -290,10 +346,10 @@ TEST_F(Operations, RefusalsAreCimErrors) {
        CIM_INVALID_PARAMETER},
       {"an operation not served", intrinsic("Associators", ""), CIM_NOT_SUPPORTED},
       {"an operation nobody knows", intrinsic("Frobnicate", ""), CIM_NOT_SUPPORTED},
-      {"get instance, refused by the provider",
+      {"get instance of no job",
        intrinsic("GetInstance", iparam("InstanceName", "<INSTANCENAME CLASSNAME=\"ZARN_ScheduledJob\"><KEYBINDING "
                                                        "NAME=\"InstanceID\"><KEYVALUE>x</KEYVALUE></KEYBINDING></INSTANCENAME>")),
-       CIM_NOT_SUPPORTED},
+       CIM_NOT_FOUND},
       {"create instance, refused by the provider",
        intrinsic("CreateInstance", iparam("NewInstance", "<INSTANCE CLASSNAME=\"ZARN_ScheduledJob\"><PROPERTY "
                                                          "NAME=\"InstanceID\" TYPE=\"string\"><VALUE>x</VALUE></PROPERTY></INSTANCE>")),

@@ -83,9 +83,7 @@ TEST_F(Wbemcli, CreateTakesEveryParameterTypeWithoutTypesOnTheWire) {
       "ObjectPath=root/cimv2:ZARN_Authentication,MethodName=CreateSessionToken,JobRunTimes=4,RunDay=15,"
       "RunDayOfWeek=3,RunMonth=11,RunStartInterval=00000000233000.000000:000,InstanceID=ignored");
   ASSERT_FALSE(id.empty());
-  CommandResult r = wbemcli({"gi", url("ZARN_ScheduledJob.InstanceID=\"" + id + "\"")});
-  EXPECT_NE(r.err.find("CIM_ERR_NOT_SUPPORTED"), std::string::npos) << r.err;  // jobs are only enumerated
-  r = wbemcli({"-nl", "ei", url("ZARN_ScheduledJob")});
+  CommandResult r = wbemcli({"-nl", "ei", url("ZARN_ScheduledJob")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string::size_type at = r.out.find("InstanceID=\"" + id + "\"\n");
   ASSERT_NE(at, std::string::npos) << r.out;
@@ -103,6 +101,39 @@ TEST_F(Wbemcli, CreateTakesEveryParameterTypeWithoutTypesOnTheWire) {
   r = wbemcli({"cm", url("ZARN_ScheduledJob"), "Create.ObjectPath=x,MethodName=y,RunMonth=3"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("Create: 1"), std::string::npos) << r.out;
+}
+
+TEST_F(Wbemcli, GetInstanceOfAJobAndTheServiceAlsoThroughBaseClasses) {
+  const std::string id = create("ObjectPath=root/cimv2:ZARN_Authentication,MethodName=CreateSessionToken,RunDay=15");
+  ASSERT_FALSE(id.empty());
+  const std::string service = "Name=\"Scheduler Service\",SystemCreationClassName=\"ZARN_SchedulerService\","
+                              "SystemName=\"ZARN\",CreationClassName=\"ZARN_SchedulerService\"";
+  const struct {
+    std::string object;
+    std::vector<std::string> shown;
+  } found[] = {
+      {"ZARN_ScheduledJob.InstanceID=\"" + id + "\"", {"-InstanceID=\"" + id + "\"\n", "-RunDay=15\n"}},
+      {"CIM_Job.InstanceID=\"" + id + "\"", {"-InstanceID=\"" + id + "\"\n", "-RunDay=15\n"}},
+      {"ZARN_SchedulerService." + service, {"-Name=\"Scheduler Service\"\n", "-EnabledState=5\n"}},
+      {"CIM_Service." + service, {"-Name=\"Scheduler Service\"\n"}},
+  };
+  for (const auto& f : found) {
+    SCOPED_TRACE(f.object);
+    CommandResult r = wbemcli({"-nl", "gi", url(f.object)});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    for (const std::string& text : f.shown) EXPECT_NE(r.out.find(text), std::string::npos) << text << r.out;
+  }
+  for (const std::string& object : {std::string("ZARN_ScheduledJob.InstanceID=\"") + id + "0\"",
+                                    std::string("CIM_Job.InstanceID=\"ZARN_ScheduledJob:none\"")}) {
+    SCOPED_TRACE(object);
+    CommandResult r = wbemcli({"gi", url(object)});
+    EXPECT_EQ(r.exitCode, 16) << r.out << r.err;
+    EXPECT_NE(r.err.find("CIM_ERR_NOT_FOUND"), std::string::npos) << r.err;
+  }
+  // wbemcli reads the instance before it modifies it; the change itself is
+  // then the provider's to refuse.
+  CommandResult r = wbemcli({"mi", url("ZARN_ScheduledJob.InstanceID=\"" + id + "\""), "Priority=3"});
+  EXPECT_NE(r.err.find("CIM_ERR_NOT_SUPPORTED: modify instance is not supported"), std::string::npos) << r.err;
 }
 
 TEST_F(Wbemcli, JobsAreEnumeratedAndDeletedByInstancePath) {
