@@ -303,6 +303,33 @@ void writeClass(std::string& out, const CimClass& cls, const ClassFormat& f) {
   out += "</CLASS>";
 }
 
+void writeQualifierDeclaration(std::string& out, const QualifierDecl& q) {
+  auto flag = [&out](const char* name, bool value) {
+    out += ' ';
+    out += name;
+    out += value ? "=\"true\"" : "=\"false\"";
+  };
+  out += "<QUALIFIER.DECLARATION";
+  attr(out, "NAME", q.name);
+  attr(out, "TYPE", cimTypeName(q.type.type));
+  flag("ISARRAY", q.type.array);
+  flag("OVERRIDABLE", q.overridable);
+  flag("TOSUBCLASS", q.toSubclass);
+  flag("TRANSLATABLE", q.translatable);
+  out += "><SCOPE";
+  static const struct {
+    const char* name;
+    unsigned bit;
+  } kScopes[] = {{"CLASS", kScopeClass},         {"ASSOCIATION", kScopeAssociation},
+                 {"REFERENCE", kScopeReference}, {"PROPERTY", kScopeProperty},
+                 {"METHOD", kScopeMethod},       {"PARAMETER", kScopeParameter},
+                 {"INDICATION", kScopeIndication}};
+  for (const auto& s : kScopes) flag(s.name, (q.scopes & s.bit) != 0);
+  out += "/>";
+  writeValue(out, q.defaultValue);
+  out += "</QUALIFIER.DECLARATION>";
+}
+
 void writeError(std::string& out, int code, const std::string& description) {
   out += "<ERROR CODE=\"";
   out += std::to_string(code);

@@ -133,12 +133,37 @@ bool ClassRepository::add(const std::vector<ClassDecl>& declarations, std::strin
   return true;
 }
 
+bool ClassRepository::addQualifiers(const std::vector<QualifierDecl>& declarations, std::string* error) {
+  std::set<std::string> seen;
+  for (const QualifierDecl& q : m_qualifiers) seen.insert(lowerName(q.name));
+  for (const QualifierDecl& q : declarations) {
+    if (!seen.insert(lowerName(q.name)).second) {
+      *error = q.origin + ": qualifier " + q.name + " is declared twice";
+      return false;
+    }
+  }
+  m_qualifiers.insert(m_qualifiers.end(), declarations.begin(), declarations.end());
+  return true;
+}
+
 bool ClassRepository::addMofFiles(const std::vector<std::string>& paths, std::string* error) {
-  std::vector<ClassDecl> declarations;
+  MofDeclarations declarations;
   for (const std::string& path : paths) {
     if (!readMofFile(path, &declarations, error)) return false;
   }
-  return add(declarations, error);
+  // When the classes are refused, their files' qualifiers go again too.
+  const std::size_t qualifiersBefore = m_qualifiers.size();
+  if (!addQualifiers(declarations.qualifiers, error)) return false;
+  if (add(declarations.classes, error)) return true;
+  m_qualifiers.resize(qualifiersBefore);
+  return false;
+}
+
+const QualifierDecl* ClassRepository::findQualifier(const std::string& name) const {
+  for (const QualifierDecl& q : m_qualifiers) {
+    if (sameName(q.name, name)) return &q;
+  }
+  return nullptr;
 }
 
 const CimClass* ClassRepository::find(const std::string& name) const {

@@ -130,9 +130,20 @@ class Parser {
   Parser(const std::string& text, const std::string& fileName)
       : m_lexer(text), m_file(fileName) {}
 
-  bool run(std::vector<ClassDecl>* classes, std::string* error) {
+  // `qualifiers` null: qualifier type declarations are refused.
+  bool run(std::vector<ClassDecl>* classes, std::vector<QualifierDecl>* qualifiers, std::string* error) {
     if (!advance()) return fail(error);
     while (m_tok.kind != Tok::End) {
+      if (isWord("qualifier")) {
+        if (qualifiers == nullptr) {
+          problem("qualifier declarations are not read");
+          return fail(error);
+        }
+        QualifierDecl decl;
+        if (!qualifierDeclaration(&decl)) return fail(error);
+        qualifiers->push_back(std::move(decl));
+        continue;
+      }
       ClassDecl decl;
       if (!classDeclaration(&decl)) return fail(error);
       classes->push_back(std::move(decl));
@@ -378,11 +389,76 @@ class Parser {
     return expect(';');
   }
 
+  // A comma-separated list of words in parentheses after `keyword`, each
+  // passed to `take`, which says whether it knows the word.
+  template <class Take>
+  bool wordList(const char* keyword, Take take) {
+    if (!isWord(keyword)) return problem(std::string("expected ") + keyword + found());
+    if (!advance() || !expect('(')) return false;
+    for (;;) {
+      std::string word;
+      if (!name(&word, keyword)) return false;
+      if (!take(word)) {
+        m_errorLine = m_tok.line;
+        m_error = std::string("unknown ") + keyword + " '" + word + "'";
+        return false;
+      }
+      if (isPunct(')')) return advance();
+      if (!expect(',')) return false;
+    }
+  }
+
+  // Qualifier Name : type[[]] [= value], Scope(...) [, Flavor(...)];
+  bool qualifierDeclaration(QualifierDecl* q) {
+    q->origin = m_file + ":" + std::to_string(m_tok.line);
+    if (!advance() || !name(&q->name, "a qualifier name") || !expect(':')) return false;
+    if (!featureType(&q->type, "a qualifier type")) return false;
+    if (q->type.type == CMPI_ref) return problem("a qualifier cannot be a reference");
+    if (!arraySuffix(&q->type)) return false;
+    // The default value is read as a property's would be.
+    PropertyDecl value;
+    value.type = q->type;
+    if (!defaultValue(&value)) return false;
+    q->defaultValue = value.defaultValue;
+    if (!expect(',')) return false;
+    static const struct {
+      const char* word;
+      unsigned bits;
+    } kScopes[] = {{"class", kScopeClass},         {"association", kScopeAssociation},
+                   {"indication", kScopeIndication}, {"property", kScopeProperty},
+                   {"reference", kScopeReference}, {"method", kScopeMethod},
+                   {"parameter", kScopeParameter}, {"any", kScopeAny}};
+    if (!wordList("Scope", [&](const std::string& w) {
+          for (const auto& s : kScopes) {
+            if (sameName(w, s.word)) {
+              q->scopes |= s.bits;
+              return true;
+            }
+          }
+          return false;
+        }))
+      return false;
+    if (isPunct(',')) {
+      if (!advance()) return false;
+      if (!wordList("Flavor", [&](const std::string& w) {
+            if (sameName(w, "EnableOverride")) q->overridable = true;
+            else if (sameName(w, "DisableOverride")) q->overridable = false;
+            else if (sameName(w, "ToSubclass")) q->toSubclass = true;
+            else if (sameName(w, "Restricted")) q->toSubclass = false;
+            else if (sameName(w, "Translatable")) q->translatable = true;
+            else return false;
+            return true;
+          }))
+        return false;
+    }
+    return expect(';');
+  }
+
   bool classDeclaration(ClassDecl* cls) {
     const int line = m_tok.line;
     if (!qualifierList(&cls->qualifiers)) return false;
     if (isWord("instance")) return problem("instance declarations are not read");
-    if (isWord("qualifier")) return problem("qualifier declarations are not read");
+    if (isWord("qualifier")) return problem("a qualifier declaration may not have qualifiers");
     if (!isWord("class")) return problem("expected a class declaration" + found());
     cls->origin = m_file + ":" + std::to_string(line);
     if (!advance() || !name(&cls->name, "a class name")) return false;
@@ -407,13 +483,18 @@ class Parser {
 
 }  // namespace
 
+bool readMof(const std::string& text, const std::string& fileName, MofDeclarations* out, std::string* error) {
+  Parser parser(text, fileName);
+  return parser.run(&out->classes, &out->qualifiers, error);
+}
+
 bool readMof(const std::string& text, const std::string& fileName, std::vector<ClassDecl>* classes,
              std::string* error) {
   Parser parser(text, fileName);
-  return parser.run(classes, error);
+  return parser.run(classes, nullptr, error);
 }
 
-bool readMofFile(const std::string& path, std::vector<ClassDecl>* classes, std::string* error) {
+bool readMofFile(const std::string& path, MofDeclarations* out, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = path + ": cannot be read";
@@ -425,7 +506,7 @@ bool readMofFile(const std::string& path, std::vector<ClassDecl>* classes, std::
     *error = path + ": cannot be read";
     return false;
   }
-  return readMof(text.str(), path, classes, error);
+  return readMof(text.str(), path, out, error);
 }
 
 }  // namespace CimXml

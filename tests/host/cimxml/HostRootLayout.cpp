@@ -32,12 +32,19 @@ void writeStackSettings(const std::string& root,
   zarn_test::writeFile(root + "/etc/zarn/zarn.xml", settings);
 }
 
+std::vector<std::string> shippedMofFiles() {
+  const std::string schema = std::string(ZARN_SCHEMA_DIR) + "/ZARN_Internal_Module";
+  return {schema + "-qualifiers.mof", schema + "-base.mof", schema + ".mof", schema + "-interop.mof"};
+}
+
 std::vector<std::string> hostArguments() {
   const std::string schema = ZARN_SCHEMA_DIR;
+  std::string classFiles;
+  for (const std::string& f : shippedMofFiles()) classFiles += (classFiles.empty() ? "" : " ") + f;
   return {"--set", "port=0",
           "--set", std::string("module_directory=") + ZARN_MODULE_DIR,
           "--set", "registration_file=" + schema + "/ZARN_Internal_Module.reg",
-          "--set", "class_files=" + schema + "/ZARN_Internal_Module-base.mof " + schema + "/ZARN_Internal_Module.mof"};
+          "--set", "class_files=" + classFiles};
 }
 
 bool addUser(const std::string& passwordFile, const std::string& user, const std::string& password) {

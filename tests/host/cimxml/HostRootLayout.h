@@ -18,6 +18,10 @@ void layOutRoot(const std::string& root,
 void writeStackSettings(const std::string& root,
                         const std::vector<std::pair<std::string, std::string>>& toolSettings);
 
+// The MOF files the host reads by default, in the source tree and in their
+// order: qualifiers, base classes, the module's classes, interop classes.
+std::vector<std::string> shippedMofFiles();
+
 // The arguments that point zarn-cimd at the build tree's module and the
 // source tree's schema files, on any free port.
 std::vector<std::string> hostArguments();

@@ -1,11 +1,13 @@
 // Class descriptions from MOF: the schema files the module installs, read
-// into the repository with their inheritance, and the refusals of the reader
-// with the place of the fault.
+// into the repository with their inheritance, the qualifier declarations
+// that make those files complete, and the refusals of the reader with the
+// place of the fault.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "HostRootLayout.h"
 #include "zarn/cimxml/ClassRepository.h"
 #include "zarn/cimxml/MofReader.h"
 
@@ -106,6 +108,21 @@ TEST_F(SchemaClasses, MethodsAndParameters) {
   EXPECT_TRUE(job->isOut());
   EXPECT_EQ(repo.find("ZARN_SchedulerService")->methods.size(), 3u);
   EXPECT_FALSE(repo.find("ZARN_ScheduledJob")->method("Delete")->isStatic());
+
+  // Return values are documented with the methods, also where the service
+  // overrides a base class's method only to document them.
+  const Qualifier* valueMap = findQualifier(create->qualifiers, "ValueMap");
+  const Qualifier* values = findQualifier(create->qualifiers, "Values");
+  ASSERT_NE(valueMap, nullptr);
+  ASSERT_NE(values, nullptr);
+  ASSERT_EQ(valueMap->value.elements().size(), 3u);
+  EXPECT_EQ(valueMap->value.elements()[2], ZARN::Host::CimValue::string("2"));
+  EXPECT_EQ(values->value.elements().size(), 3u);
+  const MethodDecl* start = repo.find("ZARN_SchedulerService")->method("StartService");
+  ASSERT_NE(start, nullptr);
+  EXPECT_EQ(start->classOrigin, "ZARN_SchedulerService");
+  EXPECT_TRUE(start->parameters.empty());
+  EXPECT_NE(findQualifier(start->qualifiers, "ValueMap"), nullptr);
 }
 
 TEST(MofReader, ReadsWhatTheGeneratorMayWrite) {
@@ -156,6 +173,106 @@ TEST(MofReader, RefusalsNameTheFileAndLine) {
     EXPECT_FALSE(readMof(c.text, "t.mof", &classes, &error));
     EXPECT_EQ(error, c.message);
   }
+}
+
+TEST(MofReader, QualifierDeclarations) {
+  const std::string text =
+      "Qualifier Key : boolean = false, Scope(property, reference),\n"
+      "    Flavor(DisableOverride, ToSubclass);\n"
+      "qualifier Values : string[], Scope(property, method, parameter), Flavor(Translatable);\n"
+      "Qualifier MaxLen : uint32 = 64, Scope(any);\n"
+      "Qualifier Abstract : boolean = false, Scope(class), Flavor(Restricted);\n"
+      "Qualifier Tags : string[] = {\"a\", \"b\"}, Scope(class);\n"
+      "class A { [Key] string K; };\n";
+  MofDeclarations got;
+  std::string error;
+  ASSERT_TRUE(readMof(text, "q.mof", &got, &error)) << error;
+  ASSERT_EQ(got.qualifiers.size(), 5u);
+  ASSERT_EQ(got.classes.size(), 1u);
+  const QualifierDecl& key = got.qualifiers[0];
+  EXPECT_EQ(key.name, "Key");
+  EXPECT_EQ(key.type.type, CMPI_boolean);
+  EXPECT_FALSE(key.type.array);
+  EXPECT_FALSE(key.defaultValue.asBool());
+  EXPECT_EQ(key.scopes, unsigned(kScopeProperty | kScopeReference));
+  EXPECT_FALSE(key.overridable);
+  EXPECT_TRUE(key.toSubclass);
+  EXPECT_EQ(key.origin, "q.mof:1");
+  const QualifierDecl& values = got.qualifiers[1];
+  EXPECT_TRUE(values.type.array);
+  EXPECT_TRUE(values.defaultValue.isNull());
+  EXPECT_TRUE(values.translatable);
+  EXPECT_TRUE(values.overridable);  // the default flavors stay where none is named
+  EXPECT_EQ(got.qualifiers[2].scopes, unsigned(kScopeAny));
+  EXPECT_EQ(got.qualifiers[2].defaultValue.type(), CMPI_uint32);
+  EXPECT_FALSE(got.qualifiers[3].toSubclass);
+  EXPECT_EQ(got.qualifiers[4].defaultValue.elements().size(), 2u);
+
+  ClassRepository repo;
+  ASSERT_TRUE(repo.addQualifiers(got.qualifiers, &error)) << error;
+  EXPECT_EQ(repo.findQualifier("maxlen"), &repo.qualifiers()[2]);
+  EXPECT_FALSE(repo.addQualifiers({got.qualifiers[0]}, &error));
+  EXPECT_EQ(error, "q.mof:1: qualifier Key is declared twice");
+  EXPECT_EQ(repo.qualifiers().size(), 5u);
+
+  const struct {
+    const char* text;
+    const char* message;
+  } refusals[] = {
+      {"Qualifier K : boolean = 3, Scope(property);", "q.mof:1: expected true or false"},
+      {"Qualifier K : boolean, Scope(propertie);", "q.mof:1: unknown Scope 'propertie'"},
+      {"Qualifier K : boolean, Scope(property), Flavor(Sticky);", "q.mof:1: unknown Flavor 'Sticky'"},
+      {"Qualifier K : boolean;", "q.mof:1: expected ',', found ';'"},
+      {"Qualifier K : C REF, Scope(property);", "q.mof:1: a qualifier cannot be a reference"},
+      {"[Key] Qualifier K : boolean, Scope(property);", "q.mof:1: a qualifier declaration may not have qualifiers"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.text);
+    MofDeclarations out;
+    EXPECT_FALSE(readMof(r.text, "q.mof", &out, &error));
+    EXPECT_EQ(error, r.message);
+  }
+  // Where only classes are expected, a declaration is refused, not dropped.
+  std::vector<ClassDecl> classes;
+  EXPECT_FALSE(readMof(text, "q.mof", &classes, &error));
+  EXPECT_EQ(error, "q.mof:1: qualifier declarations are not read");
+}
+
+// A MOF compiler refuses a qualifier that is not declared, of another type,
+// or where its scope does not allow it; with the shipped qualifiers first,
+// every shipped class file must pass.
+TEST(ShippedSchema, EveryQualifierUsedIsDeclaredForWhereItStands) {
+  ClassRepository repo;
+  std::string error;
+  ASSERT_TRUE(repo.addMofFiles(cimd_test::shippedMofFiles(), &error)) << error;
+  int checked = 0;
+  auto check = [&](const QualifierList& list, unsigned scope, const std::string& where) {
+    for (const Qualifier& q : list) {
+      SCOPED_TRACE(where + " [" + q.name + "]");
+      const QualifierDecl* decl = repo.findQualifier(q.name);
+      ASSERT_NE(decl, nullptr) << "not declared";
+      EXPECT_NE(decl->scopes & scope, 0u) << "not allowed there";
+      EXPECT_EQ(q.value.isArray(), decl->type.array);
+      const CMPIType element = static_cast<CMPIType>(q.value.type() & ~CMPI_ARRAY);
+      if (decl->type.type == CMPI_boolean || decl->type.type == CMPI_string) {
+        EXPECT_EQ(element, decl->type.type);
+      }
+      ++checked;
+    }
+  };
+  for (const CimClass* c : repo.classes()) {
+    check(c->qualifiers, kScopeClass, c->name);
+    for (const PropertyDecl& p : c->properties) {
+      if (!p.propagated)
+        check(p.qualifiers, p.type.type == CMPI_ref ? kScopeReference : kScopeProperty, c->name + "." + p.name);
+    }
+    for (const MethodDecl& m : c->methods) {
+      if (m.propagated) continue;
+      check(m.qualifiers, kScopeMethod, c->name + "." + m.name + "()");
+      for (const ParameterDecl& p : m.parameters) check(p.qualifiers, kScopeParameter, c->name + "." + m.name + "." + p.name);
+    }
+  }
+  EXPECT_GT(checked, 100);
 }
 
 TEST(ClassRepository, RefusesBrokenHierarchiesAndAddsNothing) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zarn/cimxml/CimClass.h"
+#include "zarn/cimxml/QualifierDecl.h"
 #include "zarn/host/CimInstance.h"
 #include "zarn/host/CimObjectPath.h"
 #include "zarn/host/CimValue.h"
@@ -52,6 +53,9 @@ struct ClassFormat {
 };
 
 void writeClass(std::string& out, const CimClass& cls, const ClassFormat& format);
+
+// QUALIFIER.DECLARATION with its SCOPE and default value.
+void writeQualifierDeclaration(std::string& out, const QualifierDecl& decl);
 
 // <ERROR CODE="n" DESCRIPTION="..."/>
 void writeError(std::string& out, int code, const std::string& description);

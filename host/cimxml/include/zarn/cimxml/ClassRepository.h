@@ -1,5 +1,6 @@
-// The classes the host knows, each with everything it inherits, looked up by
-// name without regard to case. Built once at start-up and read-only after,
+// The classes the host knows, each with everything it inherits, and the
+// qualifier types declared for them, looked up by name without regard to
+// case. Built once at start-up and read-only after,
 // so any number of request threads may read it.
 #ifndef ZARN_CIMXML_CLASSREPOSITORY_H
 #define ZARN_CIMXML_CLASSREPOSITORY_H
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "zarn/cimxml/CimClass.h"
+#include "zarn/cimxml/QualifierDecl.h"
 
 namespace ZARN {
 namespace CimXml {
@@ -26,8 +28,16 @@ class ClassRepository {
   // then.
   bool add(const std::vector<ClassDecl>& declarations, std::string* error);
 
-  // Reads the MOF files in order and adds their classes.
+  // Adds qualifier type declarations; false with `error` for one declared
+  // twice, and nothing is added then.
+  bool addQualifiers(const std::vector<QualifierDecl>& declarations, std::string* error);
+
+  // Reads the MOF files in order and adds their qualifier types and classes.
   bool addMofFiles(const std::vector<std::string>& paths, std::string* error);
+
+  const QualifierDecl* findQualifier(const std::string& name) const;
+  // Every qualifier type, in the order added.
+  const std::vector<QualifierDecl>& qualifiers() const { return m_qualifiers; }
 
   const CimClass* find(const std::string& name) const;
 
@@ -42,6 +52,7 @@ class ClassRepository {
   std::vector<std::unique_ptr<CimClass>> m_storage;
   std::vector<const CimClass*> m_order;
   std::map<std::string, const CimClass*> m_byName;  // lower-case names
+  std::vector<QualifierDecl> m_qualifiers;
 };
 
 }  // namespace CimXml

@@ -2,9 +2,10 @@
 // files use. That is qualifier lists with or without values ([Key],
 // [In(false)], [Override("Name")]), classes with a base, properties with
 // array brackets and default values, references (Class REF Name), and methods
-// with parameters. Comments and #pragma lines are skipped; anything else (an
-// instance declaration, a qualifier type declaration) is refused with the
-// place it was found.
+// with parameters, and qualifier type declarations (Qualifier Name : type =
+// default, Scope(...), Flavor(...);). Comments and #pragma lines are
+// skipped; anything else (an instance declaration) is refused with the place
+// it was found.
 #ifndef ZARN_CIMXML_MOFREADER_H
 #define ZARN_CIMXML_MOFREADER_H
 
@@ -12,18 +13,29 @@
 #include <vector>
 
 #include "zarn/cimxml/CimClass.h"
+#include "zarn/cimxml/QualifierDecl.h"
 
 namespace ZARN {
 namespace CimXml {
 
-// Appends the classes declared in `text` to `classes`, in their order. False
-// with `error` ("FILE:LINE: what") on the first thing that is not read; the
-// classes read until then stay appended.
+// What one or more MOF texts declare, each kind in the order given.
+struct MofDeclarations {
+  std::vector<QualifierDecl> qualifiers;
+  std::vector<ClassDecl> classes;
+};
+
+// Appends the declarations in `text`. False with `error` ("FILE:LINE:
+// what") on the first thing that is not read; what was read until then
+// stays appended.
+bool readMof(const std::string& text, const std::string& fileName, MofDeclarations* out, std::string* error);
+
+// The same for a text that may declare only classes: a qualifier type
+// declaration is refused.
 bool readMof(const std::string& text, const std::string& fileName,
              std::vector<ClassDecl>* classes, std::string* error);
 
 // Reads the file at `path`.
-bool readMofFile(const std::string& path, std::vector<ClassDecl>* classes, std::string* error);
+bool readMofFile(const std::string& path, MofDeclarations* out, std::string* error);
 
 }  // namespace CimXml
 }  // namespace ZARN
