@@ -190,6 +190,8 @@ class Handler {
         {"GetClass",
          {"ClassName", "LocalOnly", "IncludeQualifiers", "IncludeClassOrigin", "PropertyList"},
          &Handler::getClass},
+        {"EnumerateQualifiers", {}, &Handler::enumerateQualifiers},
+        {"GetQualifier", {"QualifierName"}, &Handler::getQualifier},
     };
     for (const Entry& e : kEntries) {
       if (!sameName(e.name, m_request.methodName)) continue;
@@ -210,6 +212,13 @@ class Handler {
     *out = m_classes.find(name);
     if (*out == nullptr) return failure(code, "class " + name + " does not exist");
     return Failure();
+  }
+
+  // The instances of the class and its subclasses the interop namespace
+  // holds, when the request is for it.
+  std::vector<const CimInstance*> interopInstances(const CimClass* cls) const {
+    if (!sameName(ns(), InteropNamespace::kName)) return {};
+    return m_ops.interop().instancesOf(*cls, [this](const std::string& name) { return m_classes.find(name); });
   }
 
   // The class and every subclass served by an instance provider here.
@@ -239,21 +248,23 @@ class Handler {
     if (f.failed()) return f;
     const CallContext ctx = withFlags(m_caller, invocationFlags(localOnly, deep, qualifiers, classOrigin));
     std::string body;
+    auto emit = [&](const CimInstance& inst) {
+      const CimClass* instClass = m_classes.find(inst.className());
+      InstanceFormat format;
+      format.cls = instClass;
+      format.onlyPropertiesOf = deep || instClass == cls ? nullptr : cls;
+      format.properties = properties ? &*properties : nullptr;
+      format.includeClassOrigin = classOrigin;
+      body += "<VALUE.NAMEDINSTANCE>";
+      writeInstanceName(body, instancePathOf(inst, instClass, ns()));
+      writeInstance(body, inst, format);
+      body += "</VALUE.NAMEDINSTANCE>";
+    };
+    for (const CimInstance* inst : interopInstances(cls)) emit(*inst);
     for (const CimClass* served : servedClasses(cls)) {
       RequestResult r = m_ops.broker().enumerateInstances(ctx, CimObjectPath(ns(), served->name), properties);
       if (!r.ok()) return fromStatus(r.status, r);
-      for (const CimInstance& inst : r.instances) {
-        const CimClass* instClass = m_classes.find(inst.className());
-        InstanceFormat format;
-        format.cls = instClass;
-        format.onlyPropertiesOf = deep || instClass == cls ? nullptr : cls;
-        format.properties = properties ? &*properties : nullptr;
-        format.includeClassOrigin = classOrigin;
-        body += "<VALUE.NAMEDINSTANCE>";
-        writeInstanceName(body, instancePathOf(inst, instClass, ns()));
-        writeInstance(body, inst, format);
-        body += "</VALUE.NAMEDINSTANCE>";
-      }
+      for (const CimInstance& inst : r.instances) emit(inst);
     }
     out += "<IRETURNVALUE>" + body + "</IRETURNVALUE>";
     return Failure();
@@ -266,6 +277,7 @@ class Handler {
     if (!f.failed()) f = knownClass(className, CIM_INVALID_CLASS, &cls);
     if (f.failed()) return f;
     std::string body;
+    for (const CimInstance* inst : interopInstances(cls)) writeInstanceName(body, inst->path());
     for (const CimClass* served : servedClasses(cls)) {
       RequestResult r = m_ops.broker().enumerateInstanceNames(m_caller, CimObjectPath(ns(), served->name));
       if (!r.ok()) return fromStatus(r.status, r);
@@ -486,6 +498,26 @@ class Handler {
     return Failure();
   }
 
+  Failure enumerateQualifiers(const IParams&, std::string& out) {
+    out += "<IRETURNVALUE>";
+    for (const QualifierDecl& q : m_classes.qualifiers()) writeQualifierDeclaration(out, q);
+    out += "</IRETURNVALUE>";
+    return Failure();
+  }
+
+  Failure getQualifier(const IParams& params, std::string& out) {
+    const TiXmlElement* const* v = params.find("QualifierName");
+    if (v == nullptr || *v == nullptr || !isElement(*v, "VALUE"))
+      return invalidParameter("QualifierName is required, as a <VALUE>");
+    const std::string name = elementText(*v);
+    const QualifierDecl* q = m_classes.findQualifier(name);
+    if (q == nullptr) return failure(CIM_NOT_FOUND, "qualifier " + name + " is not declared");
+    out += "<IRETURNVALUE>";
+    writeQualifierDeclaration(out, *q);
+    out += "</IRETURNVALUE>";
+    return Failure();
+  }
+
   Failure invoke(std::string& out) {
     if (!m_ops.servesNamespace(ns()))
       return failure(CIM_INVALID_NAMESPACE, "namespace " + ns() + " is not served");
@@ -563,11 +595,25 @@ class Handler {
 
 }  // namespace
 
+namespace {
+
+std::vector<std::string> namespacesOf(const std::vector<ProviderRegistration>& registrations) {
+  std::vector<std::string> out;
+  for (const ProviderRegistration& r : registrations) out.insert(out.end(), r.nameSpaces.begin(), r.nameSpaces.end());
+  return out;
+}
+
+}  // namespace
+
 CimOperations::CimOperations(Host::Broker& broker, const ClassRepository& classes,
                              std::vector<ProviderRegistration> registrations)
-    : m_broker(broker), m_classes(classes), m_registrations(std::move(registrations)) {}
+    : m_broker(broker),
+      m_classes(classes),
+      m_registrations(std::move(registrations)),
+      m_interop(namespacesOf(m_registrations), localSystemName(), ZARN_CIMD_VERSION) {}
 
 bool CimOperations::servesNamespace(const std::string& nameSpace) const {
+  if (sameName(nameSpace, InteropNamespace::kName)) return true;
   for (const ProviderRegistration& r : m_registrations) {
     for (const std::string& ns : r.nameSpaces) {
       if (sameName(ns, nameSpace)) return true;

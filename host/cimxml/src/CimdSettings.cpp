@@ -55,8 +55,10 @@ CimdSettings defaultSettings(const std::string& root) {
   s.moduleDirectory = below(root, std::string(ZARN_CIMD_LIBDIR) + "/cmpi");
   const std::string schema = std::string(ZARN_CIMD_DATADIR) + "/zarn/schema/";
   s.registrationFile = below(root, schema + "ZARN_Internal_Module.reg");
-  s.classFiles = {below(root, schema + "ZARN_Internal_Module-base.mof"),
-                  below(root, schema + "ZARN_Internal_Module.mof")};
+  s.classFiles = {below(root, schema + "ZARN_Internal_Module-qualifiers.mof"),
+                  below(root, schema + "ZARN_Internal_Module-base.mof"),
+                  below(root, schema + "ZARN_Internal_Module.mof"),
+                  below(root, schema + "ZARN_Internal_Module-interop.mof")};
   return s;
 }
 
@@ -128,6 +130,9 @@ bool applySetting(CimdSettings* s, const std::string& name, const std::string& v
       return false;
     }
     s->realm = value;
+  } else if (name == "auth_cache_seconds") {
+    if (!number(0, 3600)) return false;
+    s->authCacheSeconds = static_cast<int>(n);
   } else if (name == "module_directory") {
     s->moduleDirectory = below(s->root, value);
   } else if (name == "registration_file") {

@@ -15,7 +15,9 @@ TEST(Settings, DefaultsLieBelowTheRoot) {
   EXPECT_EQ(s.passwordFile, "/r/etc/zarn/zarn-cimd.passwd");
   EXPECT_EQ(s.registrationFile.compare(0, 3, "/r/"), 0);
   EXPECT_EQ(s.moduleDirectory.substr(s.moduleDirectory.size() - 5), "/cmpi");
-  ASSERT_EQ(s.classFiles.size(), 2u);
+  ASSERT_EQ(s.classFiles.size(), 4u);
+  EXPECT_NE(s.classFiles.front().find("-qualifiers.mof"), std::string::npos);
+  EXPECT_EQ(s.authCacheSeconds, 60);
 }
 
 TEST(Settings, FileThenCommandLine) {

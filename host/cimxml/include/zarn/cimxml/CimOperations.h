@@ -8,8 +8,11 @@
 //   GetInstance, CreateInstance, ModifyInstance,
 //   DeleteInstance                               the provider of the class
 //   EnumerateClassNames, EnumerateClasses,
-//   GetClass                                     the repository
+//   GetClass, EnumerateQualifiers, GetQualifier  the repository
 //   METHODCALL on a class or instance path       the provider of the class
+//
+// The interop namespace (InteropNamespace.h) is served beside the
+// registrations' namespaces; enumerations there also answer its instances.
 //
 // Every other intrinsic operation answers CIM_ERR_NOT_SUPPORTED. Values in
 // requests are converted to the types the classes declare; a value that does
@@ -24,6 +27,7 @@
 
 #include "zarn/cimxml/ClassRepository.h"
 #include "zarn/cimxml/CimRequest.h"
+#include "zarn/cimxml/InteropNamespace.h"
 #include "zarn/host/Broker.h"
 #include "zarn/host/CallContext.h"
 #include "zarn/host/ProviderRegistration.h"
@@ -62,12 +66,14 @@ class CimOperations {
 
   Host::Broker& broker() const { return m_broker; }
   const ClassRepository& classes() const { return m_classes; }
+  const InteropNamespace& interop() const { return m_interop; }
 
  private:
 
   Host::Broker& m_broker;
   const ClassRepository& m_classes;
   std::vector<Host::ProviderRegistration> m_registrations;
+  InteropNamespace m_interop;
 };
 
 }  // namespace CimXml

@@ -19,10 +19,14 @@
 //   pam_service           zarn-cimd
 //   pam_config_dir        (empty: the system's /etc/pam.d)
 //   realm                 zarn-cimd   the realm of the Basic challenge
+//   auth_cache_seconds    60      seconds an accepted user and password are
+//                                 remembered (0-3600; 0: checked every time)
 //   module_directory      <libdir>/cmpi
 //   registration_file     share/zarn/schema/ZARN_Internal_Module.reg
-//   class_files           share/zarn/schema/ZARN_Internal_Module-base.mof
+//   class_files           share/zarn/schema/ZARN_Internal_Module-qualifiers.mof
+//                         share/zarn/schema/ZARN_Internal_Module-base.mof
 //                         share/zarn/schema/ZARN_Internal_Module.mof
+//                         share/zarn/schema/ZARN_Internal_Module-interop.mof
 //                         (separated by blanks or commas)
 //   log_level             info    off | error | warn | info | debug
 //
@@ -57,6 +61,7 @@ struct CimdSettings {
   std::string pamService = "zarn-cimd";
   std::string pamConfigDirectory;
   std::string realm = "zarn-cimd";
+  int authCacheSeconds = 60;
   std::string moduleDirectory;
   std::string registrationFile;
   std::vector<std::string> classFiles;
