@@ -70,7 +70,7 @@ int execute(const std::string& command, std::string& output) {
   output.clear();
   FILE* pipe = popen(command.c_str(), kPipeMode);
   if (pipe == nullptr) {
-    ZARN_LOG(ZARN_LOG_ERROR, "Failed to execute " << command);
+    ZARN_LOG(ZARN_LOG_ERROR, "Failed to execute " << logValue(command));
     return -1;
   }
   char buffer[4096];
@@ -90,7 +90,7 @@ int execute(const std::string& command, std::string& output) {
 int execute_no_wait(const std::string& command) {
   FILE* pipe = popen(command.c_str(), kPipeMode);
   if (pipe == nullptr) {
-    ZARN_LOG(ZARN_LOG_ERROR, "Failed to execute " << command);
+    ZARN_LOG(ZARN_LOG_ERROR, "Failed to execute " << logValue(command));
     return -1;
   }
   pclose(pipe);
