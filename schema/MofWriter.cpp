@@ -142,15 +142,41 @@ void writeParameter(std::ostream& out, const Meta_Feature* f, bool last) {
   out << (last ? ");\n" : ",\n");
 }
 
-void writeMethod(std::ostream& out, const Meta_Method* m) {
+// The method's qualifiers. Documented return values become ValueMap and
+// Values, one qualifier a line and one meaning a line, with the declaration
+// on the line after them; otherwise all stays on the declaration's line.
+void writeMethodQualifiers(std::ostream& out, const Meta_Method* m, bool overrides) {
+  std::vector<std::string> q;
+  if (overrides) q.push_back(std::string("Override(") + quoted(m->name) + ")");
+  if (m->flags & CIMPLE_FLAG_STATIC) q.push_back("Static");
+  if (m->num_return_values == 0) {
+    out << "    ";
+    joinQualifiers(out, q);
+    return;
+  }
+  std::string valueMap = "ValueMap {";
+  std::string values = "Values {";
+  const std::string valuesIndent(5 + values.size(), ' ');
+  for (cimple::uint32 i = 0; i < m->num_return_values; ++i) {
+    const cimple::Meta_Return_Value& rv = m->return_values[i];
+    valueMap += (i ? ", " : "") + quoted(std::to_string(rv.value));
+    values += (i ? ",\n" + valuesIndent : std::string()) + quoted(rv.meaning);
+  }
+  q.push_back(valueMap + "}");
+  q.push_back(values + "}");
+  out << "    [";
+  for (size_t i = 0; i < q.size(); ++i) out << (i ? ",\n     " : "") << q[i];
+  out << "]\n    ";
+}
+
+void writeMethod(std::ostream& out, const Meta_Method* m, bool overrides) {
   std::vector<const Meta_Feature*> params;
   const Meta_Class* record = m->meta_class;
   for (cimple::uint32 i = 0; i < record->num_meta_features; ++i) {
     const Meta_Feature* f = record->meta_features[i];
     if (std::string(f->name) != "return_value") params.push_back(f);
   }
-  out << "    ";
-  if (m->flags & CIMPLE_FLAG_STATIC) out << "[Static] ";
+  writeMethodQualifiers(out, m, overrides);
   out << mofTypeName(m->return_type) << ' ' << m->name << '(';
   if (params.empty()) {
     out << ");\n";
@@ -170,7 +196,7 @@ void writeClass(std::ostream& out, const Meta_Class* mc) {
     bool overrides = false;
     if (!isOwn(mc, f, &overrides)) continue;
     if (f->flags & CIMPLE_FLAG_METHOD)
-      writeMethod(out, cimple::as_method(f));
+      writeMethod(out, cimple::as_method(f), overrides);
     else
       writeProperty(out, cimple::as_property(f), overrides);
   }

@@ -45,7 +45,7 @@ TEST(SchemaFiles, StagedMofDeclaresOnlyTheModulesClasses) {
   EXPECT_NE(mof.find("\nclass ZARN_Authentication\n"), std::string::npos);
   EXPECT_EQ(mof.find("class CIM_"), std::string::npos);
   // Brokers type method parameters from the repository: all are declared.
-  EXPECT_NE(mof.find("[Static] uint32 Create(\n"
+  EXPECT_NE(mof.find("\n    uint32 Create(\n"
                      "        [In, Required] string ObjectPath,\n"
                      "        [In, Required] string MethodName,\n"
                      "        [In] uint32 JobRunTimes,\n"
@@ -56,8 +56,42 @@ TEST(SchemaFiles, StagedMofDeclaresOnlyTheModulesClasses) {
                      "        [In, Out] string InstanceID);\n"),
             std::string::npos)
       << mof;
-  EXPECT_NE(mof.find("[Static] uint32 CreateSessionToken(\n        [In, Out] string Token);"),
+  EXPECT_NE(mof.find("\n    uint32 CreateSessionToken(\n        [In, Out] string Token);"),
             std::string::npos);
+}
+
+// Clients and operators read what a method's answer means from the class:
+// every method the module serves documents its return values, which are
+// written as they are set in the class descriptions.
+TEST(SchemaFiles, MethodsDocumentTheirReturnValues) {
+  const std::string mof = generated("ZARN_Internal_Module.mof")->text;
+  for (const char* declaration : {
+           "    [Static,\n"
+           "     ValueMap {\"0\", \"1\", \"2\"},\n"
+           "     Values {\"Scheduled\",\n"
+           "             \"Refused: invalid or impossible arguments\",\n"
+           "             \"Not stored: nothing of the job is kept\"}]\n"
+           "    uint32 Create(\n",
+           "    [ValueMap {\"0\", \"1\", \"2\"},\n"
+           "     Values {\"Deleted\",\n"
+           "             \"No job has that InstanceID; nothing changed\",\n"
+           "             \"Not stored: the job stays\"}]\n"
+           "    uint32 Delete();\n",
+           // The service's methods are the base class's, overridden to say so.
+           "    [Override(\"StartService\"),\n"
+           "     ValueMap {\"0\"},\n",
+           "    [Override(\"StopService\"),\n"
+           "     ValueMap {\"0\"},\n",
+           "    [Static,\n"
+           "     ValueMap {\"0\", \"1\"},\n"
+           "     Values {\"Created: Token holds the new token\",\n",
+       }) {
+    EXPECT_NE(mof.find(declaration), std::string::npos) << declaration << "\nin:\n" << mof;
+  }
+  EXPECT_EQ(count(mof, "ValueMap {"), 6u);
+  EXPECT_EQ(count(mof, "ValueMap {"), count(mof, "Values {"));
+  // The base classes' methods stay as the DMTF schema has them.
+  EXPECT_EQ(generated("ZARN_Internal_Module-base.mof")->text.find("ValueMap"), std::string::npos);
 }
 
 TEST(SchemaFiles, BaseMofCarriesOverridesDefaultsAndTheOutReference) {

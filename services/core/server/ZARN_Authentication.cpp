@@ -8,15 +8,27 @@ CIMPLE_META_BEGIN
 
 namespace meta {
 
+static const Meta_Return_Value ZARN_Authentication_CreateSessionToken_returns[] = {
+    {0, "Created: Token holds the new token"},
+    {1, "Refused: no calling user, or no session could be made; Token is empty"},
+};
 const Meta_Method ZARN_Authentication_CreateSessionToken = {
     {CIMPLE_FLAG_METHOD | CIMPLE_FLAG_STATIC, "CreateSessionToken"},
     &ZARN_Authentication_CreateSessionToken_method::static_meta_class,
-    UINT32};
+    UINT32,
+    ZARN_Authentication_CreateSessionToken_returns,
+    2};
 
+static const Meta_Return_Value ZARN_Authentication_DeleteSessionToken_returns[] = {
+    {0, "Ended"},
+    {1, "Not ended: the calling user has no session with that token, or it could not be removed"},
+};
 const Meta_Method ZARN_Authentication_DeleteSessionToken = {
     {CIMPLE_FLAG_METHOD | CIMPLE_FLAG_STATIC, "DeleteSessionToken"},
     &ZARN_Authentication_DeleteSessionToken_method::static_meta_class,
-    UINT32};
+    UINT32,
+    ZARN_Authentication_DeleteSessionToken_returns,
+    2};
 
 }  // namespace meta
 

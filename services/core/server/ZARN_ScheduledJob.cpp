@@ -64,12 +64,27 @@ const Meta_Property ZARN_ScheduledJob_MethodName = {
     CIMPLE_OFFSETOF(ZARN_ScheduledJob, MethodName),
     nullptr};
 
+static const Meta_Return_Value ZARN_ScheduledJob_Create_returns[] = {
+    {0, "Scheduled"},
+    {1, "Refused: invalid or impossible arguments"},
+    {2, "Not stored: nothing of the job is kept"},
+};
 const Meta_Method ZARN_ScheduledJob_Create = {{CIMPLE_FLAG_METHOD | CIMPLE_FLAG_STATIC, "Create"},
                                               &ZARN_ScheduledJob_Create_method::static_meta_class,
-                                              UINT32};
+                                              UINT32,
+                                              ZARN_ScheduledJob_Create_returns,
+                                              3};
 
-const Meta_Method ZARN_ScheduledJob_Delete = {
-    {CIMPLE_FLAG_METHOD, "Delete"}, &ZARN_ScheduledJob_Delete_method::static_meta_class, UINT32};
+static const Meta_Return_Value ZARN_ScheduledJob_Delete_returns[] = {
+    {0, "Deleted"},
+    {1, "No job has that InstanceID; nothing changed"},
+    {2, "Not stored: the job stays"},
+};
+const Meta_Method ZARN_ScheduledJob_Delete = {{CIMPLE_FLAG_METHOD, "Delete"},
+                                              &ZARN_ScheduledJob_Delete_method::static_meta_class,
+                                              UINT32,
+                                              ZARN_ScheduledJob_Delete_returns,
+                                              3};
 
 }  // namespace meta
 

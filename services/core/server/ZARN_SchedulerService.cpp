@@ -35,6 +35,29 @@ ZARN_SAME_MEMBER(ZARN_SchedulerService, CIM_Service, PrimaryOwnerContact);
 ZARN_SAME_MEMBER(ZARN_SchedulerService, CIM_Service, StartMode);
 ZARN_SAME_MEMBER(ZARN_SchedulerService, CIM_Service, Started);
 
+// The service's start and stop are the base's methods, described again only
+// to say what they return. Both answer 0 once the scheduler has been asked;
+// Started then tells whether it runs.
+static const Meta_Return_Value ZARN_SchedulerService_StartService_returns[] = {
+    {0, "Start requested; Started tells whether the scheduler runs"},
+};
+static const Meta_Method ZARN_SchedulerService_StartService = {
+    {CIMPLE_FLAG_METHOD, "StartService"},
+    &CIM_Service_StartService_method::static_meta_class,
+    UINT32,
+    ZARN_SchedulerService_StartService_returns,
+    1};
+
+static const Meta_Return_Value ZARN_SchedulerService_StopService_returns[] = {
+    {0, "Stop requested; Started tells whether the scheduler runs"},
+};
+static const Meta_Method ZARN_SchedulerService_StopService = {
+    {CIMPLE_FLAG_METHOD, "StopService"},
+    &CIM_Service_StopService_method::static_meta_class,
+    UINT32,
+    ZARN_SchedulerService_StopService_returns,
+    1};
+
 // ZARN_SchedulerService
 static const Meta_Feature* const ZARN_SchedulerService_features[] = {
     &meta::CIM_ManagedElement_Caption,
@@ -59,8 +82,8 @@ static const Meta_Feature* const ZARN_SchedulerService_features[] = {
     &meta::CIM_Service_PrimaryOwnerContact,
     &meta::CIM_Service_StartMode,
     &meta::CIM_Service_Started,
-    &meta::CIM_Service_StartService,
-    &meta::CIM_Service_StopService,
+    &ZARN_SchedulerService_StartService,
+    &ZARN_SchedulerService_StopService,
 };
 const Meta_Class ZARN_SchedulerService::static_meta_class = {CIMPLE_FLAG_CLASS,
                                                              "ZARN_SchedulerService",

@@ -51,13 +51,25 @@ struct Meta_Reference : Meta_Feature {
   uint32 offset;
 };
 
+// One value a method returns and what it tells the caller; the schema
+// files publish these as the method's ValueMap and Values.
+struct Meta_Return_Value {
+  uint32 value;
+  const char* meaning;
+};
+
 // A method. Its record class (meta_class) lists the parameters in order and
 // then return_value, an Out property of type return_type. The record class's
 // name is the method's CIM name ("Create"); its flags are CIMPLE_FLAG_METHOD,
 // plus CIMPLE_FLAG_STATIC for a static method.
+//
+// A subclass that documents the return values of an inherited method has its
+// own description of it, sharing the base's record.
 struct Meta_Method : Meta_Feature {
   const Meta_Class* meta_class;
   uint16 return_type;
+  const Meta_Return_Value* return_values = nullptr;  // null when none are documented
+  uint32 num_return_values = 0;
 };
 
 struct Meta_Class {
