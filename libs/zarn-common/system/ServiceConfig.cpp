@@ -59,6 +59,9 @@ bool keepAside(const std::string& path) {
     }
     aside = base + "-" + std::to_string(attempt);
   }
+  // The copy may hold the job store, however loosely an earlier version
+  // wrote the file.
+  if (S_ISREG(status.st_mode)) chmod(aside.c_str(), kPrivateFileMode);
   ZARN_LOG(ZARN_LOG_ERROR, "Unloadable provider runtime configuration file kept aside. file="
                                << path << ", kept=" << aside);
   return true;

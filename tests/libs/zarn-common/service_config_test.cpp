@@ -50,6 +50,11 @@ std::vector<std::string> entriesStartingWith(const std::string& directory,
   return names;
 }
 
+mode_t modeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
 bool isDirectory(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -145,11 +150,6 @@ TEST_F(ServiceDirectory, MissingOptionalFilesAreCreatedOrLeftOut) {
   EXPECT_EQ(value, "deploy");
 }
 
-mode_t modeOf(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
 // The runtime file holds the job store: only its owner may read it, however
 // it came to be. The files an operator writes keep their modes.
 TEST_F(ServiceDirectory, TheRuntimeFileIsPrivateTheOthersKeepTheirModes) {
@@ -204,6 +204,7 @@ TEST_F(ServiceDirectory, AnUnloadableRuntimeFileIsKeptAsideNotDestroyed) {
       ASSERT_EQ(unlink((d() + "/provider/" + old).c_str()), 0);
     }
     ASSERT_TRUE(writeFile(runtimeFile(), content));
+    ASSERT_EQ(chmod(runtimeFile().c_str(), 0644), 0);
     LogCapture log;
     ZARN::ServiceConfig config;
     EXPECT_TRUE(config.init(d())) << content;
@@ -214,6 +215,7 @@ TEST_F(ServiceDirectory, AnUnloadableRuntimeFileIsKeptAsideNotDestroyed) {
     ASSERT_EQ(aside.size(), 1u) << content;
     const std::string kept = d() + "/provider/" + aside[0];
     EXPECT_EQ(readFile(kept), content);
+    EXPECT_EQ(modeOf(kept), 0600u) << content;
     EXPECT_TRUE(log.has("[ERROR] Unloadable provider runtime configuration file kept aside. file=" +
                         runtimeFile() + ", kept=" + kept))
         << log.text();
