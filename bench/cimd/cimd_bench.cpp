@@ -6,6 +6,10 @@
 //                         not exist, so nothing grows between iterations)
 //   Host/StaticMethod/PasswordFile   the same with Basic authentication
 //                         checked against the password file (crypt SHA-512)
+//                         on every request
+//   Host/StaticMethod/PasswordFile/Cached   the same through the credential
+//                         cache, as zarn-cimd runs by default: goal at most
+//                         1.3 times Host/StaticMethod's time per request
 //
 // and beside them, the floors they are compared with:
 //
@@ -19,6 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,6 +31,7 @@
 #include <sstream>
 #include <thread>
 
+#include "zarn/cimxml/CachingAuthenticator.h"
 #include "zarn/cimxml/CimServer.h"
 #include "zarn/cimxml/ClassRepository.h"
 #include "zarn/cimxml/PasswordFile.h"
@@ -83,7 +89,8 @@ struct World {
   std::unique_ptr<CimOperations> operations;
   HostLog log{LogLevel::Off};
   std::unique_ptr<PasswordFileAuthenticator> passwords;
-  std::unique_ptr<CimServer> open, guarded;
+  std::unique_ptr<CachingAuthenticator> cachedPasswords;
+  std::unique_ptr<CimServer> open, guarded, cached;
   httplib::Server bare;
   int barePort = 0;
   std::string enumerateResponse;
@@ -112,15 +119,18 @@ struct World {
     chmod((root + "/users").c_str(), 0600);
     passwords.reset(new PasswordFileAuthenticator(root + "/users"));
     if (!passwords->load(&error)) return false;
+    cachedPasswords.reset(new CachingAuthenticator(*passwords, std::chrono::seconds(60), root + "/users"));
 
     ServerOptions options;
     options.port = 0;
     options.threads = 16;
     open.reset(new CimServer(options, *operations, nullptr, log));
     guarded.reset(new CimServer(options, *operations, passwords.get(), log));
-    if (!open->bind(&error) || !guarded->bind(&error)) return false;
+    cached.reset(new CimServer(options, *operations, cachedPasswords.get(), log));
+    if (!open->bind(&error) || !guarded->bind(&error) || !cached->bind(&error)) return false;
     threads.emplace_back([this] { open->run(); });
     threads.emplace_back([this] { guarded->run(); });
+    threads.emplace_back([this] { cached->run(); });
 
     // The bare server answers with a body as long as the host's answer.
     enumerateResponse = post(open->port(), kEnumerateExchange, nullptr);
@@ -138,6 +148,7 @@ struct World {
   void end() {
     open->stop();
     guarded->stop();
+    cached->stop();
     bare.stop();
     for (std::thread& t : threads) t.join();
     broker->shutdown();
@@ -176,6 +187,9 @@ void Host_StaticMethod(benchmark::State& state) { runClient(state, g_world->open
 void Host_StaticMethod_PasswordFile(benchmark::State& state) {
   runClient(state, g_world->guarded->port(), kStaticExchange, "Basic YmVuY2g6YmVuY2gtcGFzc3dvcmQ=");  // bench:bench-password
 }
+void Host_StaticMethod_PasswordFile_Cached(benchmark::State& state) {
+  runClient(state, g_world->cached->port(), kStaticExchange, "Basic YmVuY2g6YmVuY2gtcGFzc3dvcmQ=");
+}
 void Floor_Http(benchmark::State& state) { runClient(state, g_world->barePort, kEnumerateExchange, nullptr); }
 
 void Floor_Broker_Enumerate(benchmark::State& state) {
@@ -197,6 +211,7 @@ BENCHMARK(Floor_Broker_Enumerate)->Threads(kClients)->UseRealTime();
 BENCHMARK(Host_StaticMethod)->Threads(kClients)->UseRealTime();
 BENCHMARK(Floor_Broker_StaticMethod)->Threads(kClients)->UseRealTime();
 BENCHMARK(Host_StaticMethod_PasswordFile)->Threads(kClients)->UseRealTime();
+BENCHMARK(Host_StaticMethod_PasswordFile_Cached)->Threads(kClients)->UseRealTime();
 BENCHMARK(Floor_Http)->Threads(kClients)->UseRealTime();
 
 }  // namespace

@@ -1,7 +1,8 @@
 // zarn-cimd at the HTTP level with requests no ordinary client sends: over
 // the size limit, not XML, without the CIM headers, deeply nested, to other
 // paths; each gets the answer the standard gives, and the host goes on
-// serving. Also keep-alive and the Basic challenge.
+// serving. Also keep-alive, M-POST, the interop namespace, the Basic
+// challenge and the credential cache.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
@@ -129,6 +130,32 @@ TEST_F(Http, KeepsTheConnectionOpenBetweenRequests) {
   EXPECT_TRUE(client.is_socket_open());
 }
 
+TEST_F(Http, MPostIsNotImplementedSoClientsFallBackToPost) {
+  httplib::Client client("127.0.0.1", host->port());
+  httplib::Request req;
+  req.method = "M-POST";
+  req.path = "/cimom";
+  req.set_header("Man", "http://www.dmtf.org/cim/mapping/http/v1.0;ns=73");
+  req.set_header("73-CIMOperation", "MethodCall");
+  req.set_header("Content-Type", "application/xml; charset=\"utf-8\"");
+  req.body = kEnumerate;
+  auto res = client.send(req);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 501);
+  EXPECT_EQ(res->get_header_value("Connection"), "close");
+  EXPECT_EQ(httpPost(host->port(), cimHeaders("EnumerateInstances", "root/cimv2"), kEnumerate).status, 200);
+}
+
+TEST_F(Http, TheInteropNamespaceIsServed) {
+  const std::string call = intrinsicCall(
+      "EnumerateInstances", "<IPARAMVALUE NAME=\"ClassName\"><CLASSNAME NAME=\"CIM_Namespace\"/></IPARAMVALUE>",
+      "root/interop");
+  HttpAnswer a = httpPost(host->port(), cimHeaders("EnumerateInstances", "root/interop"), call);
+  ASSERT_EQ(a.status, 200);
+  EXPECT_NE(a.body.find("<VALUE>root/cimv2</VALUE>"), std::string::npos) << a.body;
+  EXPECT_NE(a.body.find("<VALUE>root/interop</VALUE>"), std::string::npos) << a.body;
+}
+
 TEST_F(Http, ASecondHostCannotTakeTheSamePort) {
   const std::string root = std::string(std::getenv("ZARN_ROOT")) + "/http-second";
   layOutRoot(root);
@@ -157,6 +184,26 @@ TEST(HttpAuthentication, TheChallengeComesBeforeTheBodyIsLookedAt) {
   headers["Authorization"] = "Basic Y2Fyb2w6czNjcmV0";  // carol:s3cret
   EXPECT_EQ(httpPost(host.port(), headers, kEnumerate).status, 200);
   EXPECT_EQ(httpPost(host.port(), headers, "not even XML").status, 400);
+}
+
+// The cache remembers carol's password, yet a new one set through the
+// password tool counts from the next request, and the old one no more.
+TEST(HttpAuthentication, APasswordChangeCountsAtOnceDespiteTheCache) {
+  const std::string root = std::string(std::getenv("ZARN_ROOT")) + "/http-auth-cache";
+  layOutRoot(root);
+  ASSERT_TRUE(addUser(root + "/users", "carol", "s3cret"));
+  CimdProcess host(root, {{"password_file", root + "/users"}, {"auth_cache_seconds", "3600"}});
+  ASSERT_TRUE(host.running()) << host.log();
+  std::map<std::string, std::string> oldPassword = cimHeaders("EnumerateInstances", "root/cimv2");
+  oldPassword["Authorization"] = "Basic Y2Fyb2w6czNjcmV0";  // carol:s3cret
+  std::map<std::string, std::string> newPassword = oldPassword;
+  newPassword["Authorization"] = "Basic Y2Fyb2w6bmV3LXNlY3JldA==";  // carol:new-secret
+  EXPECT_EQ(httpPost(host.port(), oldPassword, kEnumerate).status, 200);
+  EXPECT_EQ(httpPost(host.port(), oldPassword, kEnumerate).status, 200);
+  EXPECT_EQ(httpPost(host.port(), newPassword, kEnumerate).status, 401);
+  ASSERT_TRUE(addUser(root + "/users", "carol", "new-secret"));
+  EXPECT_EQ(httpPost(host.port(), oldPassword, kEnumerate).status, 401);
+  EXPECT_EQ(httpPost(host.port(), newPassword, kEnumerate).status, 200);
 }
 
 }  // namespace
