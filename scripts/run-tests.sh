@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: a plain build, a build
-# under AddressSanitizer + UndefinedBehaviorSanitizer, and the concurrency
-# tests under ThreadSanitizer.
+# Builds everything and runs the whole test suite: a plain build, the Debian
+# packages made from it, a build under AddressSanitizer +
+# UndefinedBehaviorSanitizer, and the concurrency tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +20,9 @@ run_suite() {  # build-dir sanitizers build-benchmarks ctest-args...
 
 # The plain build also compiles the benchmarks, so they cannot rot.
 run_suite build "" ON
+# The Debian packages, from the plain build: contents, lintian, units,
+# zarn-register; with CI set also installed into this machine and purged.
+bash scripts/test-packages.sh build
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-asan "address,undefined" OFF
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
