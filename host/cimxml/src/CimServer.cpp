@@ -38,6 +38,17 @@ class CimServer::Impl {
       res.status = 405;
       res.set_header("Allow", "POST");
     });
+    // M-POST (the HTTP Extension Framework's POST) is answered 501, so that
+    // clients send the request again as a plain POST. The library refuses
+    // a method it does not know before reading the headers, so the rest of
+    // that request is still unread: the connection must close.
+    m_http.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request& req, httplib::Response& res) {
+          if (res.status != 400 || req.method != "M-POST") return httplib::Server::HandlerResponse::Unhandled;
+          res.status = 501;
+          res.set_header("Connection", "close");
+          return httplib::Server::HandlerResponse::Handled;
+        }));
     // What the HTTP library refuses before a handler runs (a body over the
     // limit, a request it cannot read) is logged here.
     m_http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
