@@ -29,6 +29,10 @@ struct LimitedCommandResult {
 // the call returns once the shell is reaped and the output read (it never
 // blocks on a grandchild that keeps the pipe open after the limit). A zero
 // limit means no limit.
+// The shell starts with no signal blocked and SIGTERM and SIGPIPE at their
+// default actions, whatever the calling thread has. A process that leaves the
+// group (setsid) is beyond reach: it is not ended, and once the limit has
+// passed the call no longer waits for the output it may hold open.
 LimitedCommandResult executeLimited(const std::string& command, std::string& output,
                                     std::chrono::milliseconds limit,
                                     std::chrono::milliseconds grace = std::chrono::seconds(10));
@@ -37,6 +41,9 @@ LimitedCommandResult executeLimited(const std::string& command, std::string& out
 // way (SIGTERM to each group at once, SIGKILL to what remains `grace` later),
 // and returns when they are all gone (their executeLimited calls then return
 // with `ended` set) or after grace plus a short margin. Returns how many it ended.
+// A command already being ended for its limit keeps `timedOut` and is not
+// counted, but it gets SIGKILL no later than `grace` from now and is waited for
+// as well; a command that has just ended of itself is left alone.
 size_t endLimitedCommands(std::chrono::milliseconds grace = std::chrono::seconds(10));
 
 }  // namespace Util

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "ProcessRuns.h"
+#include "zarn/Exec.h"
+#include "zarn/LimitedCommand.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+using ZARN::Util::executeLimited;
+using ZARN::Util::LimitedCommandResult;
+using zarn_test::lastPrintedPid;
+using zarn_test::processRuns;
+
+using Clock = std::chrono::steady_clock;
+
+milliseconds since(Clock::time_point start) {
+  return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+}
+
+TEST(ExecuteLimited, OutputAndStatusAreThoseOfExecute) {
+  const char* commands[] = {
+      "echo hi; exit 3",
+      "kill -TERM $$",
+      "/nonexistent/zarn-no-such-program 2>/dev/null",
+      // More than a pipe holds, with NUL bytes and no final newline.
+      "head -c 300000 /dev/zero | tr '\\0' a; printf 'with\\0nul'",
+  };
+  for (const char* command : commands) {
+    std::string expected;
+    const int status = ZARN::Util::execute(command, expected);
+    std::string output = "stale";
+    const LimitedCommandResult result = executeLimited(command, output, std::chrono::seconds(20));
+    EXPECT_EQ(result.status, status) << command;
+    EXPECT_EQ(output, expected) << command;
+    EXPECT_FALSE(result.timedOut) << command;
+    EXPECT_FALSE(result.ended) << command;
+  }
+  std::string output;
+  EXPECT_EQ(executeLimited("echo hi; exit 3", output, milliseconds(20000)).status, 768);
+  EXPECT_EQ(executeLimited("kill -TERM $$", output, milliseconds(20000)).status, SIGTERM);
+  EXPECT_EQ(executeLimited("printf 'with\\0nul'", output, milliseconds(20000)).status, 0);
+  EXPECT_EQ(output, std::string("with\0nul", 8));
+
+  // Standard input is empty, standard error the caller's.
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(executeLimited("cat; echo read $?; echo to-stderr >&2", output, milliseconds(20000)).status, 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "to-stderr\n");
+  EXPECT_EQ(output, "read 0\n");
+}
+
+TEST(ExecuteLimited, ZeroLimitIsNoLimit) {
+  std::string output;
+  const LimitedCommandResult result = executeLimited("sleep 0.4; echo done", output, milliseconds(0));
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(output, "done\n");
+}
+
+// The group gets SIGTERM at the limit, and SIGKILL `grace` later only when
+// something of it still runs; each command prints the pid of a process it
+// started, which must be gone with it.
+TEST(ExecuteLimited, LimitEndsTheWholeGroup) {
+  struct Case {
+    const char* what;
+    const char* command;
+    int endedBy;      // the signal that ended the shell
+    bool needsKill;   // something ignores SIGTERM: only SIGKILL ends it
+  } cases[] = {
+      {"everything obeys SIGTERM", "echo before; sleep 60 & echo $!; wait", SIGTERM, false},
+      {"the shell ignores SIGTERM", "trap '' TERM; sleep 60 & echo $!; wait", SIGKILL, true},
+      {"a grandchild ignores SIGTERM", "(trap '' TERM; exec sleep 60) & echo $!; wait", SIGTERM, true},
+  };
+  const milliseconds limit(300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A long grace shows that SIGTERM sufficed; a short one that SIGKILL
+    // waited for it.
+    const milliseconds grace(c.needsKill ? 400 : 20000);
+    std::string output;
+    const Clock::time_point start = Clock::now();
+    const LimitedCommandResult result = executeLimited(c.command, output, limit, grace);
+    const milliseconds took = since(start);
+
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_FALSE(result.ended);
+    EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == c.endedBy) << result.status;
+    const pid_t started = lastPrintedPid(output);
+    ASSERT_GT(started, 1) << output;
+    EXPECT_FALSE(processRuns(started)) << started;
+    EXPECT_GE(took, limit);
+    if (c.needsKill) {
+      EXPECT_GE(took, limit + grace);
+    } else {
+      EXPECT_LT(took, grace);
+      EXPECT_EQ(output.compare(0, 7, "before\n"), 0) << output;
+    }
+  }
+}
+
+// The shell has ended but its output is still open: the call waits for it up
+// to the limit only, whether the holder is in the group or has left it.
+TEST(ExecuteLimited, OutputHeldOpenAfterTheShellDoesNotOutlastTheLimit) {
+  struct Case {
+    const char* what;
+    const char* command;
+    bool leftTheGroup;
+  } cases[] = {
+      {"a background child", "sleep 60 & echo $!", false},
+      {"a child in a session of its own", "setsid sleep 60 & echo $!", true},
+  };
+  const milliseconds limit(300);
+  const milliseconds grace(20000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string output;
+    const Clock::time_point start = Clock::now();
+    const LimitedCommandResult result = executeLimited(c.command, output, limit, grace);
+    const milliseconds took = since(start);
+    const pid_t holder = lastPrintedPid(output);
+    ASSERT_GT(holder, 1) << output;
+
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_GE(took, limit);
+    EXPECT_LT(took, grace);
+    // Out of the group's reach it lives on, and the test ends it itself.
+    EXPECT_EQ(processRuns(holder), c.leftTheGroup);
+    if (c.leftTheGroup) kill(holder, SIGKILL);
+  }
+}
+
+// A thread of the host may block SIGTERM (signals handled on one thread) and
+// the host may ignore SIGPIPE: the command starts with neither.
+TEST(ExecuteLimited, CommandStartsWithSignalsAtTheirDefaults) {
+  sigset_t term;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  sigset_t previousMask;
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &term, &previousMask), 0);
+  void (*previousPipe)(int) = signal(SIGPIPE, SIG_IGN);
+
+  // The shell itself reads its state: a shell that starts a program blocks
+  // its signals for a moment, and a child could read that instead.
+  std::string output;
+  const LimitedCommandResult result =
+      executeLimited("exec grep -E '^Sig(Blk|Ign):' /proc/self/status", output, milliseconds(20000));
+
+  signal(SIGPIPE, previousPipe);
+  pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+
+  ASSERT_EQ(result.status, 0) << output;
+  for (const char* field : {"SigBlk:", "SigIgn:"}) {
+    const size_t at = output.find(field);
+    ASSERT_NE(at, std::string::npos) << output;
+    const unsigned long long mask = std::strtoull(output.c_str() + at + 7, nullptr, 16);
+    EXPECT_EQ(mask & (1ull << (SIGTERM - 1)), 0u) << field << output;
+    EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << field << output;
+  }
+}
+
+// With no descriptor left no pipe can be made: the call says so and returns
+// -1 with nothing collected.
+TEST(ExecuteLimitedFailures, NoDescriptorsLeft) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' own checks need descriptors (they probe memory through a
+  // pipe) and report false errors without them.
+  GTEST_SKIP() << "not meaningful under sanitizers";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto exhaustedRun = [] {
+    struct rlimit limit = {64, 64};
+    setrlimit(RLIMIT_NOFILE, &limit);
+    // One descriptor left: enough for one end of a pipe, not for two.
+    int last = -1;
+    for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) last = fd;
+    close(last);
+    std::string output = "stale";
+    const LimitedCommandResult result = executeLimited("echo hi", output, milliseconds(1000));
+    std::_Exit(result.status == -1 && output.empty() && !result.timedOut && !result.ended ? 0 : 1);
+  };
+  EXPECT_EXIT(exhaustedRun(), ::testing::ExitedWithCode(0), "\\[ERROR\\] Failed to execute echo hi\n");
+}
+
+}  // namespace
