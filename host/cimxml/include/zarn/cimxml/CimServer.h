@@ -6,6 +6,7 @@
 //
 //   401  no or wrong credentials (with a Basic challenge)
 //   400, 501 with a CIMError header   a request the standard refuses over HTTP
+//   501  M-POST (clients retry with POST), and the connection closes
 //   413  a body over the size limit
 //   404, 405   another path, another method
 //   200  every CIM response, a CIM error included
