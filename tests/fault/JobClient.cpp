@@ -29,6 +29,11 @@ bool returnedZero(const MethodResult& result) {
   return result.ok() && !result.returnValue.isNull() && result.returnValue.asUnsigned() == 0;
 }
 
+int64_t returnValueOf(const MethodResult& result) {
+  if (!result.ok() || result.returnValue.isNull()) return -1;
+  return static_cast<int64_t>(result.returnValue.asUnsigned());
+}
+
 }  // namespace
 
 JobClient::JobClient() : m_broker({ZARN_MODULE_DIR}) {
@@ -50,6 +55,7 @@ std::string JobClient::create(const std::string& objectPath, uint32_t runs, uint
       {"JobRunTimes", CimValue::uint32(runs)},
       {"RunStartInterval", CimValue::dateTime(CimDateTime::interval(uint64_t(secondsOfDay) * 1000000))}};
   MethodResult result = m_broker.invokeMethod(CallContext::unauthenticated(), jobsPath(), "Create", args);
+  m_lastReturn = returnValueOf(result);
   const CimValue* id = result.outArg("InstanceID");
   if (!returnedZero(result) || id == nullptr || id->isNull()) return std::string();
   return id->asString();
@@ -58,7 +64,9 @@ std::string JobClient::create(const std::string& objectPath, uint32_t runs, uint
 bool JobClient::remove(const std::string& instanceId) {
   CimObjectPath target = jobsPath();
   target.addKey("InstanceID", CimValue::string(instanceId));
-  return returnedZero(m_broker.invokeMethod(CallContext::unauthenticated(), target, "Delete"));
+  MethodResult result = m_broker.invokeMethod(CallContext::unauthenticated(), target, "Delete");
+  m_lastReturn = returnValueOf(result);
+  return returnedZero(result);
 }
 
 std::vector<std::string> JobClient::ids(bool* answered) {

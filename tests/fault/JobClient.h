@@ -26,6 +26,8 @@ class JobClient {
                      const std::string& method = "Run");
   // Delete; true when it answered 0.
   bool remove(const std::string& instanceId);
+  // The return value of the last create or remove; -1 when there was none.
+  int64_t lastReturn() const { return m_lastReturn; }
   // The InstanceIDs of an enumeration, in its order; `answered` false when
   // the enumeration failed.
   std::vector<std::string> ids(bool* answered = nullptr);
@@ -48,6 +50,7 @@ class JobClient {
  private:
   ZARN::Host::Broker m_broker;
   bool m_ready = true;
+  int64_t m_lastReturn = -1;
 };
 
 // The local time of day `ahead` seconds from now, in seconds after midnight

@@ -28,6 +28,8 @@ using fault_test::StoreFile;
 using fault_test::TmpfsMount;
 using zarn_test::readFile;
 
+const std::string P = "ZARN_ScheduledJob:";
+
 std::string logText() { return readFile(ZARN::installPath("var/log/zarn/zarn.log")); }
 
 std::vector<std::string> sorted(std::vector<std::string> ids) {
@@ -61,14 +63,15 @@ TEST(StoreOnATinyDisk, SavesFailWholeWhileFullOrReadOnlyAndTheNextSaveWritesTheT
   const std::string listing = "provider-runtime.xml provider.xml";
   ASSERT_EQ(listing, listDirectory(provider));
 
-  // Full.
+  // Full: what cannot be stored is refused (2) and does not happen.
   const std::string full = readFile(runtimeFilePath());
   ASSERT_TRUE(disk.fill());
-  const std::string d = client->create("root/cimv2:ZARN_Backup.Name=\"d\"", 1, later);
-  EXPECT_FALSE(d.empty()) << "Create gave no answer on a full disk";
-  EXPECT_TRUE(client->remove(a));
+  EXPECT_EQ("", client->create("root/cimv2:ZARN_Backup.Name=\"d\"", 1, later));
+  EXPECT_EQ(2, client->lastReturn());
+  EXPECT_FALSE(client->remove(a));
+  EXPECT_EQ(2, client->lastReturn());
   bool answered = false;
-  EXPECT_EQ(sorted({b, c, d}), sorted(client->ids(&answered)));
+  EXPECT_EQ(sorted({a, b, c}), sorted(client->ids(&answered)));
   EXPECT_TRUE(answered);
   EXPECT_NE(std::string::npos, logText().find("[ERROR] failed to save file " + runtimeFilePath() + " ("));
   EXPECT_NE(std::string::npos, logText().find("No space left on device")) << logText();
@@ -76,19 +79,23 @@ TEST(StoreOnATinyDisk, SavesFailWholeWhileFullOrReadOnlyAndTheNextSaveWritesTheT
   EXPECT_TRUE(readStore().intact);
   EXPECT_EQ(".filler " + listing, listDirectory(provider)) << "a temporary file was left behind";
 
-  // The space is back: the next save (a Delete of no job saves too) writes it all.
+  // The space is back: the refused requests succeed now. The refused Create
+  // used up its identifier.
   disk.drain();
-  EXPECT_TRUE(client->remove("ZARN_ScheduledJob:no-such-job"));
-  expectStoreIsTable(*client, "4");
+  EXPECT_TRUE(client->remove(a));
+  const std::string d = client->create("root/cimv2:ZARN_Backup.Name=\"d\"", 1, later);
+  EXPECT_EQ(P + "4", d);
+  expectStoreIsTable(*client, "5");
   EXPECT_EQ(listing, listDirectory(provider));
 
   // Read-only.
   const std::string readOnly = readFile(runtimeFilePath());
   ASSERT_TRUE(disk.setReadOnly(true));
-  const std::string e = client->create("root/cimv2:ZARN_Backup.Name=\"e\"", 1, later);
-  EXPECT_FALSE(e.empty()) << "Create gave no answer on a read-only disk";
-  EXPECT_TRUE(client->remove(b));
-  EXPECT_EQ(sorted({c, d, e}), sorted(client->ids()));
+  EXPECT_EQ("", client->create("root/cimv2:ZARN_Backup.Name=\"e\"", 1, later));
+  EXPECT_EQ(2, client->lastReturn());
+  EXPECT_FALSE(client->remove(b));
+  EXPECT_EQ(2, client->lastReturn());
+  EXPECT_EQ(sorted({b, c, d}), sorted(client->ids()));
   EXPECT_NE(std::string::npos, logText().find("Read-only file system")) << logText();
   EXPECT_EQ(readOnly, readFile(runtimeFilePath()));
   EXPECT_EQ(listing, listDirectory(provider));
@@ -98,8 +105,10 @@ TEST(StoreOnATinyDisk, SavesFailWholeWhileFullOrReadOnlyAndTheNextSaveWritesTheT
   EXPECT_TRUE(client->deleteToken("operator", token));
 
   ASSERT_TRUE(disk.setReadOnly(false));
-  EXPECT_TRUE(client->remove("ZARN_ScheduledJob:no-such-job"));
-  expectStoreIsTable(*client, "5");
+  EXPECT_TRUE(client->remove(b));
+  const std::string e = client->create("root/cimv2:ZARN_Backup.Name=\"e\"", 1, later);
+  EXPECT_FALSE(e.empty());
+  expectStoreIsTable(*client, "7");
   const StoreFile store = readStore();
   EXPECT_EQ(3u, store.objectPaths.size());
   EXPECT_EQ(1, std::count(store.objectPaths.begin(), store.objectPaths.end(), "root/cimv2:ZARN_Backup.Name=\"e\""));

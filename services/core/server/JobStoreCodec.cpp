@@ -72,6 +72,7 @@ json_object* job_object(const ZARN_ScheduledJob& job) {
   add_integer(object, "RunDayOfWeek", job.RunDayOfWeek);
   add_integer(object, "RunMonth", job.RunMonth);
   add_string(object, "JobStatus", job.JobStatus);
+  add_datetime(object, "TimeOfLastStateChange", job.TimeOfLastStateChange);
   return object;
 }
 
@@ -115,6 +116,7 @@ ZARN_ScheduledJob* decode_job(json_object* object) {
   read_integer(object, "RunDayOfWeek", job->RunDayOfWeek);
   read_integer(object, "RunMonth", job->RunMonth);
   read_string(object, "JobStatus", job->JobStatus);
+  read_datetime(object, "TimeOfLastStateChange", job->TimeOfLastStateChange);
   if (job->JobRunTimes.null) job->JobRunTimes.set(1);
   return job;
 }

@@ -12,16 +12,20 @@
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <ios>
 #include <utility>
 
 #include <zarn/AtomicFile.h>
 #include <zarn/InstallRoot.h>
+#include <zarn/LimitedCommand.h>
 #include <zarn/Logging.h>
 #include <zarn/Util.h>
 
+#include "JobRunTimeout.h"
 #include "JobStoreCodec.h"
 #include "LocalWallClock.h"
+#include "RunDate.h"
 #include "SchedulerClock.h"
 
 namespace cimple {
@@ -75,9 +79,11 @@ Thread_Sync& sync() {
 // At process exit the statics the scheduling thread uses (jobThreadMutex,
 // g_coreService) are destroyed while the detached thread may still run; the
 // thread is ended first. This object is made after them, so it is destroyed
-// before them. Run threads are not waited for: a tool may take minutes.
+// before them. Runs still going are ended too, so that no tool outlives the
+// process that started it; their threads are not waited for.
 struct End_Thread_At_Exit {
   ~End_Thread_At_Exit() {
+    ZARN::Util::endLimitedCommands(std::chrono::seconds(kJobRunKillGrace));
     {
       Auto_Mutex guard(SchedulerImpl::jobThreadMutex);
       if (SchedulerImpl::threadValid.get() == 0) return;
@@ -217,6 +223,19 @@ int SchedulerImpl::startScheduler() {
   return 0;
 }
 
+bool SchedulerImpl::isRunning() {
+  Auto_Mutex guard(jobThreadMutex);
+  return threadValid.get() != 0 && !interrupted;
+}
+
+void SchedulerImpl::endRuns() {
+  if (ZARN::Util::endLimitedCommands(std::chrono::seconds(kJobRunKillGrace)) == 0) return;
+  // Let the ended runs record their end before the module goes.
+  Thread_Sync& threads = sync();
+  std::unique_lock<std::mutex> lock(threads.run_mutex);
+  threads.run_ended.wait_for(lock, std::chrono::seconds(5), [&threads] { return threads.runs == 0; });
+}
+
 int SchedulerImpl::stopScheduler() {
   Auto_Mutex guard(jobThreadMutex);
   if (threadValid.get() == 0) return -1;
@@ -302,33 +321,84 @@ int SchedulerImpl::addJobToSchedule(ZARN_ScheduledJob* job) {
   {
     Auto_Mutex guard(m_mutex);
     m_jobs.push_back(job);
+    // Not due before it is stored: a job whose save fails must never run.
+    m_unsaved.insert(job);
     bool changed = false;
     calculateScheduleTime(job, changed);
   }
-  saveSettings();
+  const bool saved = save([this, job]() {
+    Auto_Mutex guard(m_mutex);
+    m_unsaved.erase(job);
+    for (std::vector<ZARN_ScheduledJob*>::iterator it = m_jobs.begin(); it != m_jobs.end(); ++it) {
+      if (*it != job) continue;
+      dropFromListText(job, static_cast<size_t>(it - m_jobs.begin()));
+      m_jobs.erase(it);
+      break;
+    }
+    ZARN_ScheduledJob::destroy(job);
+  });
+  if (!saved) {
+    ZARN_LOG(ZARN::ZARN_LOG_ERROR, "The new job could not be stored; it is not scheduled");
+    return 1;
+  }
+  Auto_Mutex guard(m_mutex);
+  m_unsaved.erase(job);
   return 0;
 }
 
 int SchedulerImpl::removeJobFromSchedule(const ZARN_ScheduledJob* job) {
   assert(job);
+  return removeJob(job->InstanceID.value, true);
+}
+
+int SchedulerImpl::removeJob(const String& id, bool keepUnlessStored) {
+  ZARN_ScheduledJob* removed = nullptr;
+  size_t index = 0;
   {
     Auto_Mutex guard(m_mutex);
-    // Read the key before anything is freed: `job` may be the table's own entry.
-    const String id = job->InstanceID.value;
     for (std::vector<ZARN_ScheduledJob*>::iterator it = m_jobs.begin(); it != m_jobs.end(); ++it) {
       ZARN_ScheduledJob* temp = *it;
       assert(temp);
       if (temp->InstanceID.value.equal(id)) {
-        const size_t index = static_cast<size_t>(it - m_jobs.begin());
+        index = static_cast<size_t>(it - m_jobs.begin());
         m_jobs.erase(it);
         dropFromListText(temp, index);
-        ZARN_ScheduledJob::destroy(temp);
+        removed = temp;
         break;
       }
     }
   }
-  saveSettings();
-  return 0;
+  if (removed == nullptr) {
+    // Nothing changes and nothing is written; but a change made just before
+    // (the last run of this very job, say) must be on disk when this returns.
+    uint64 requested;
+    {
+      Auto_Mutex guard(m_mutex);
+      requested = m_saveRequests;
+    }
+    bool pending;
+    {
+      std::lock_guard<std::mutex> serial(m_saveMutex);
+      pending = m_savedRequest < requested;
+    }
+    if (pending) saveSettings();
+    return 1;
+  }
+  std::function<void()> putBack;
+  if (keepUnlessStored) {
+    putBack = [this, &removed, index]() {
+      Auto_Mutex guard(m_mutex);
+      m_jobs.insert(m_jobs.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_jobs.size())), removed);
+      m_listValid = false;
+      removed = nullptr;
+    };
+  }
+  const bool saved = save(putBack);
+  ZARN_ScheduledJob::destroy(removed);
+  if (saved) return 0;
+  ZARN_LOG(ZARN::ZARN_LOG_ERROR, "The removal of job " << ZARN::logValue(id.c_str()) << " could not be stored"
+                                     << (keepUnlessStored ? "; the job stays" : ""));
+  return 2;
 }
 
 int SchedulerImpl::populateInstances(Enum_Instances_Handler<ZARN_ScheduledJob>* handler) {
@@ -382,10 +452,16 @@ unsigned long long SchedulerImpl::calculateScheduleTime(ZARN_ScheduledJob* job, 
   const uint8 target = static_cast<uint8>(job->RunMonth.value + 1);
   bool advanced = false;
   Datetime candidate;
+  // A yearly rule tries one year after another until its date exists and has
+  // not passed: most years have no 29 February, and a weekday rule may run
+  // past the month's end.
+  uint32 run_year = year;
+  if (month_given && target < month) ++run_year;
+  const uint32 last_year = year + RUN_DATE_YEARS_AHEAD;
 
   for (;;) {
     if (month_given) {
-      if (target < month) ++year;
+      year = run_year;
       month = target;
     }
     if (day_given) day = static_cast<uint32>(static_cast<sint32>(job->RunDay.value));
@@ -416,12 +492,20 @@ unsigned long long SchedulerImpl::calculateScheduleTime(ZARN_ScheduledJob* job, 
     candidate = local_wall_time(year, month, day, hours, minutes, seconds, usec);
     candidate.get_timestamp(year, month, day, hours, minutes, seconds, usec, offset);
 
-    if (month_given && month != target) {
-      ZARN_LOG(ZARN::ZARN_LOG_WARN, "Unable to determine the scheduled time for job"
-                                        << job->InstanceID.value.c_str()
-                                        << ". Please ensure correct time has been specified");
-      clear_start_time(job, moved);
-      return 0;
+    if (month_given) {
+      if (month == target && candidate.usec() >= now.usec()) break;
+      if (run_year >= last_year) {
+        ZARN_LOG(ZARN::ZARN_LOG_WARN, "Unable to determine the scheduled time for job"
+                                          << ZARN::logValue(job->InstanceID.value.c_str())
+                                          << ". Please ensure correct time has been specified");
+        clear_start_time(job, moved);
+        return 0;
+      }
+      // The next year starts again from the current time's fields: the day
+      // and time of day of a rule without them are today's.
+      now.get_timestamp(year, month, day, hours, minutes, seconds, usec, offset);
+      ++run_year;
+      continue;
     }
 
     if (candidate.usec() >= now.usec()) break;
@@ -431,9 +515,7 @@ unsigned long long SchedulerImpl::calculateScheduleTime(ZARN_ScheduledJob* job, 
       return 0;
     }
     advanced = true;
-    if (month_given) {
-      ++year;
-    } else if (day_given) {
+    if (day_given) {
       if (month == 12) {
         month = 1;
         ++year;
@@ -448,7 +530,7 @@ unsigned long long SchedulerImpl::calculateScheduleTime(ZARN_ScheduledJob* job, 
   }
 
   ZARN_LOG(ZARN::ZARN_LOG_INFO,
-           "Scheduled Time for job " << job->InstanceID.value.c_str() << " is " << candidate.ascii(true));
+           "Scheduled Time for job " << ZARN::logValue(job->InstanceID.value.c_str()) << " is " << candidate.ascii(true));
   if (job->ScheduledStartTime.null || job->ScheduledStartTime.value != candidate) {
     job->ScheduledStartTime.set(candidate);
     moved = true;
@@ -467,7 +549,7 @@ bool SchedulerImpl::updateScheduledTimes() {
         start.value.usec() >= m_lastCheckUsec && start.value.usec() < now)
       continue;  // fell due after the last check looked: the next check runs it
     if (calculateScheduleTime(temp, changed) == 0) {
-      ZARN_LOG(ZARN::ZARN_LOG_WARN, "Job with job id " << temp->InstanceID.value.c_str()
+      ZARN_LOG(ZARN::ZARN_LOG_WARN, "Job with job id " << ZARN::logValue(temp->InstanceID.value.c_str())
                                                        << " could not be scheduled. Deleting the Job !!!!!"
                                                        << " Kidding about the delete for now :)");
     }
@@ -486,6 +568,7 @@ void SchedulerImpl::checkScheduledTimes() {
       const Property<Datetime>& start = temp->ScheduledStartTime;
       if (start.null || start.value.usec() >= now.usec() || start.value.usec() == 0) continue;
       if (temp->JobState.null || temp->JobState.value != STATE_NEW) continue;
+      if (m_unsaved.count(temp) != 0) continue;
       temp->JobState.set(STATE_RUNNING);
       executeJob(temp);
       ran = true;
@@ -502,11 +585,11 @@ void SchedulerImpl::executeJob(ZARN_ScheduledJob* job) {
   run_began();
   Thread thread;
   if (copy != nullptr && start_thread(thread, job_execute_command_proc, copy) == 0) {
-    ZARN_LOG(ZARN::ZARN_LOG_INFO, "Executing job with id : " << job->InstanceID.value.c_str());
+    ZARN_LOG(ZARN::ZARN_LOG_INFO, "Executing job with id : " << ZARN::logValue(job->InstanceID.value.c_str()));
     return;
   }
   // The run is skipped: the job waits for its next time.
-  ZARN_LOG(ZARN::ZARN_LOG_ERROR, "Unable to create a thread to run job " << job->InstanceID.value.c_str()
+  ZARN_LOG(ZARN::ZARN_LOG_ERROR, "Unable to create a thread to run job " << ZARN::logValue(job->InstanceID.value.c_str())
                                                                         << "; the run is skipped");
   ZARN_ScheduledJob::destroy(copy);
   run_ended();
@@ -521,14 +604,25 @@ void* job_execute_command_proc(void* copy) {
   const std::string command = ZARN::Util::shellQuote(ZARN::installPath(TOOL)) + " -c " +
                               ZARN::Util::shellQuote(job->ObjectPath.value.str()) + " -m " +
                               ZARN::Util::shellQuote(job->MethodName.value.str());
+  const unsigned long limit = jobRunTimeout();
   std::string output;
-  ZARN::Util::execute(command, output);
+  const ZARN::Util::LimitedCommandResult result = ZARN::Util::executeLimited(
+      command, output, std::chrono::seconds(limit), std::chrono::seconds(kJobRunKillGrace));
 
   SchedulerImpl* scheduler = SchedulerImpl::getDefaultScheduler();
-  if (!output.empty()) {
-    ZARN_LOG(ZARN::ZARN_LOG_INFO, "Output while running the command :" << command << " is output :" << output);
-    scheduler->updateJobStatus(job, output);
+  std::string status;
+  if (result.timedOut || result.ended) {
+    status = result.timedOut ? "The run did not finish within " + std::to_string(limit) +
+                                   " seconds (job_run_timeout) and was ended."
+                             : std::string("The run was ended because the module was unloaded.");
+    ZARN_LOG(ZARN::ZARN_LOG_WARN, "Job " << ZARN::logValue(job->InstanceID.value.c_str()) << ": " << status);
+    if (!output.empty()) status += "\n" + output;
+  } else if (!output.empty()) {
+    ZARN_LOG(ZARN::ZARN_LOG_INFO, "Output while running the command :" << ZARN::logValue(command)
+                                                                    << " is output :" << ZARN::logValue(output));
+    status.swap(output);
   }
+  if (!status.empty()) scheduler->updateJobStatus(job, status);
   scheduler->jobRunFinishHandle(job);
   ZARN_ScheduledJob::destroy(job);
   run_ended();
@@ -544,24 +638,34 @@ void SchedulerImpl::updateJobStatus(const ZARN_ScheduledJob* job, const std::str
 }
 
 void SchedulerImpl::jobRunFinishHandle(const ZARN_ScheduledJob* job) {
+  bool last;
   {
     Auto_Mutex guard(m_mutex);
     ZARN_ScheduledJob* temp = findJob(job->InstanceID.value);
     if (temp == nullptr) return;
     // A job stored without a count runs once, the schema's default.
     const uint32 left = temp->JobRunTimes.null ? 1 : temp->JobRunTimes.value;
-    if (left != 1) {
-      if (left > 1) {
-        temp->JobRunTimes.set(left - 1);
-        storeTextChanged(temp);
-      }
+    last = left == 1;
+    if (last) {
+      ZARN_LOG(ZARN::ZARN_LOG_INFO,
+               "Removing job with id : " << ZARN::logValue(temp->InstanceID.value.c_str()) << " from the schedule.");
+    } else {
+      if (left > 1) temp->JobRunTimes.set(left - 1);
+      temp->TimeOfLastStateChange.set(scheduler_now());
       temp->JobState.set(STATE_NEW);
-      return;
+      storeTextChanged(temp);
     }
-    ZARN_LOG(ZARN::ZARN_LOG_INFO,
-             "Removing job with id : " << temp->InstanceID.value.c_str() << " from the schedule.");
   }
-  removeJobFromSchedule(job);
+  if (last) {
+    // The run happened: the job goes even when its removal cannot be stored.
+    removeJob(job->InstanceID.value, false);
+    return;
+  }
+  // Count, status and end of the run reach the store together, so a restart
+  // neither repeats the run nor loses its output.
+  if (saveSettings() != 0)
+    ZARN_LOG(ZARN::ZARN_LOG_ERROR, "The end of a run of job " << ZARN::logValue(job->InstanceID.value.c_str())
+                                       << " could not be stored");
 }
 
 // ---------------------------------------------------------------------------
@@ -592,18 +696,20 @@ void SchedulerImpl::keepIdentifiersAheadOfTheTable() {
   }
   if (highest == nullptr) return;
   ZARN_LOG(ZARN::ZARN_LOG_WARN, "The stored identifier counter " << jobCount << " is not above the loaded job "
-                                    << highest->InstanceID.value.c_str() << "; new identifiers start at " << next);
+                                    << ZARN::logValue(highest->InstanceID.value.c_str()) << "; new identifiers start at " << next);
   jobCount = next;
 }
 
-int SchedulerImpl::saveSettings() {
+int SchedulerImpl::saveSettings() { return save(std::function<void()>()) ? 0 : 1; }
+
+bool SchedulerImpl::save(const std::function<void()>& undo) {
   uint64 request;
   {
     Auto_Mutex guard(m_mutex);
     request = ++m_saveRequests;
   }
   std::lock_guard<std::mutex> serial(m_saveMutex);
-  if (m_savedRequest >= request) return 0;  // a save built after our request has been written
+  if (m_savedRequest >= request) return true;  // a save built after our request has been written
 
   unsigned long count;
   std::string text;
@@ -624,9 +730,13 @@ int SchedulerImpl::saveSettings() {
     entries.emplace_back("jobList", std::string());
     entries.back().second.swap(text);
   }
-  g_coreService.setProperties(std::move(entries));
-  m_savedRequest = covered;
-  return 0;
+  if (g_coreService.setProperties(std::move(entries))) {
+    m_savedRequest = covered;
+    return true;
+  }
+  // Still under the save lock, so no later save writes the change that is undone.
+  if (undo) undo();
+  return false;
 }
 
 const std::string& SchedulerImpl::storeText(const ZARN_ScheduledJob* job) {
@@ -682,7 +792,7 @@ void SchedulerImpl::setAsideStore(const std::string& text, const std::string& pr
     const std::string base = home + "/provider/jobList-unreadable-" + stamp;
     path = base + ".json";
     for (int n = 1; access(path.c_str(), F_OK) == 0; ++n) path = base + "-" + std::to_string(n) + ".json";
-    const ZARN::AtomicWriteResult written = ZARN::writeFileAtomically(path, text);
+    const ZARN::AtomicWriteResult written = ZARN::writeFileAtomically(path, text, ZARN::kPrivateFileMode);
     why = written.ok ? std::string() : written.error;
   }
   if (why.empty()) {

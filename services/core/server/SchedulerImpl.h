@@ -17,9 +17,11 @@
 #include <cimple/cimple.h>
 #include <zarn/ServiceProvider.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ZARN_ScheduledJob.h"
@@ -61,12 +63,21 @@ class SchedulerImpl {
   // Asks the scheduling thread to end at its next wake-up; does not wait.
   // 0 when a thread runs, -1 otherwise.
   int stopScheduler();
+  // Whether the scheduling thread runs and no stop is pending.
+  static bool isRunning();
+  // Ends the runs still in progress (their process groups get SIGTERM, then
+  // SIGKILL), as when the module is unloaded, and waits a little for them to
+  // record their end.
+  static void endRuns();
   // Creates the scheduling thread.
   void scheduleJob();
 
-  // Takes ownership of `job`, computes its run time and saves the store.
+  // Takes ownership of `job`, computes its run time and saves the store. 0
+  // when stored; otherwise 1, and the job is gone again (freed, never run).
   int addJobToSchedule(ZARN_ScheduledJob* job);
-  // Removes and frees the first job with `job`'s InstanceID, if any, and saves.
+  // Removes and frees the first job with `job`'s InstanceID and saves: 0 when
+  // done, 1 when no job has that InstanceID (nothing is written), 2 when the
+  // removal could not be stored (the job stays where it was).
   int removeJobFromSchedule(const ZARN_ScheduledJob* job);
   // Hands a clone of every job, in table order, to `handler`. 1 for a null handler.
   int populateInstances(Enum_Instances_Handler<ZARN_ScheduledJob>* handler);
@@ -93,6 +104,7 @@ class SchedulerImpl {
   void jobRunFinishHandle(const ZARN_ScheduledJob* job);
 
   int loadSettings();
+  // 0 when the store holds the current table, 1 when the write failed.
   int saveSettings();
   // The "jobList" text of the table.
   std::string createSettingsFromJobs();
@@ -112,6 +124,12 @@ class SchedulerImpl {
   static unsigned long jobCount;
 
  private:
+  // Writes the store. When the write fails, `undo` (if any) runs before any
+  // other save can write the change it takes back. True when stored.
+  bool save(const std::function<void()>& undo);
+  // Takes the job out of the table and saves; `keepUnlessStored` puts it
+  // back when the save fails. Results as removeJobFromSchedule.
+  int removeJob(const String& id, bool keepUnlessStored);
   // The first job with that InstanceID; table mutex held.
   ZARN_ScheduledJob* findJob(const String& id);
   // Forgets the stored text of a job whose stored properties changed, or
@@ -127,6 +145,9 @@ class SchedulerImpl {
   void setAsideStore(const std::string& text, const std::string& problem, size_t loaded);
 
   std::vector<ZARN_ScheduledJob*> m_jobs;
+  // Jobs added whose first save has not returned yet; the check leaves them
+  // alone (table mutex).
+  std::unordered_set<const ZARN_ScheduledJob*> m_unsaved;
   Mutex m_mutex;
   bool m_initialized;
   // The instant the last periodic check looked for due jobs (table mutex). A

@@ -4,6 +4,7 @@
 
 #include "CallingUser.h"
 #include "SessionLimit.h"
+#include "SchedulerImpl.h"
 #include "SessionStore.h"
 #include "SessionTimeout.h"
 
@@ -21,11 +22,18 @@ SessionStore& sessionStore() {
 
 }  // namespace
 
-// Unlike the scheduler's providers this one keeps nothing alive, so it does
-// not forbid unloading.
-int ZARN_Authentication_Provider::load() { return STATUS_OK; }
+// The three providers share one process; whichever the broker loads first
+// brings up the scheduler, whose thread must then stay: never unload.
+int ZARN_Authentication_Provider::load() {
+  cimom::allow_unload(false);
+  SchedulerImpl::getDefaultScheduler();
+  return STATUS_OK;
+}
 
-int ZARN_Authentication_Provider::unload() { return STATUS_OK; }
+int ZARN_Authentication_Provider::unload() {
+  SchedulerImpl::endRuns();
+  return STATUS_OK;
+}
 
 int ZARN_Authentication_Provider::get_instance(const ZARN_Authentication*,
                                                ZARN_Authentication*&) {

@@ -1,5 +1,6 @@
 #include "ZARN_ScheduledJob_Provider.h"
 
+#include "RunDate.h"
 #include "SchedulerImpl.h"
 
 namespace cimple {
@@ -7,8 +8,9 @@ namespace cimple {
 namespace {
 
 // What Create refuses, besides an empty path or method. Days, months and
-// weekdays outside their ranges would give a job that never runs or runs on
-// a date nobody asked for; a client gets a clear refusal instead.
+// weekdays outside their ranges, or a month and day that never occur together
+// (30 February), would give a job that never runs or runs on a date nobody
+// asked for; a client gets a clear refusal instead.
 bool refused(const Property<String>& ObjectPath, const Property<String>& MethodName,
              const Property<sint8>& RunDay, const Property<sint8>& RunDayOfWeek, const Property<uint8>& RunMonth,
              const Property<Datetime>& RunStartInterval) {
@@ -23,6 +25,7 @@ bool refused(const Property<String>& ObjectPath, const Property<String>& MethodN
   if (!RunDay.null && (RunDay.value < 1 || RunDay.value > 31)) return true;
   if (!RunMonth.null && RunMonth.value > 11) return true;
   if (!RunDayOfWeek.null && (RunDayOfWeek.value < 0 || RunDayOfWeek.value > 7)) return true;
+  if (!RunMonth.null && !run_date_occurs(RunMonth.value, RunDay.value)) return true;
   return false;
 }
 
@@ -31,10 +34,15 @@ bool refused(const Property<String>& ObjectPath, const Property<String>& MethodN
 int ZARN_ScheduledJob_Provider::load() {
   // The scheduler and its thread live as long as the broker: never unload.
   cimom::allow_unload(false);
+  // Brokers load providers only on demand; whenever that is, jobs run from then on.
+  SchedulerImpl::getDefaultScheduler();
   return STATUS_OK;
 }
 
-int ZARN_ScheduledJob_Provider::unload() { return STATUS_OK; }
+int ZARN_ScheduledJob_Provider::unload() {
+  SchedulerImpl::endRuns();
+  return STATUS_OK;
+}
 
 int ZARN_ScheduledJob_Provider::get_instance(const ZARN_ScheduledJob*, ZARN_ScheduledJob*&) {
   return GET_INSTANCE_UNSUPPORTED;
@@ -90,8 +98,11 @@ int ZARN_ScheduledJob_Provider::Create(const Property<String>& ObjectPath, const
   SchedulerImpl* scheduler = SchedulerImpl::getDefaultScheduler();
   const String id = scheduler->getUniqueInstanceID();
   job->InstanceID.set(id);
+  if (scheduler->addJobToSchedule(job) != 0) {  // not stored: the job is gone again
+    return_value.set(2);
+    return STATUS_OK;
+  }
   InstanceID.set(id);
-  scheduler->addJobToSchedule(job);
   scheduler->startScheduler();
   return_value.set(0);
   return STATUS_OK;
@@ -102,8 +113,8 @@ int ZARN_ScheduledJob_Provider::Delete(const ZARN_ScheduledJob* self, Property<u
     return_value.set(1);
     return STATUS_OK;
   }
-  SchedulerImpl::getDefaultScheduler()->removeJobFromSchedule(self);
-  return_value.set(0);
+  // 0 deleted, 1 no such job, 2 the deletion could not be stored.
+  return_value.set(static_cast<uint32>(SchedulerImpl::getDefaultScheduler()->removeJobFromSchedule(self)));
   return STATUS_OK;
 }
 

@@ -7,10 +7,15 @@ namespace cimple {
 int ZARN_SchedulerService_Provider::load() {
   // The scheduler's thread must outlive every request: never unload.
   cimom::allow_unload(false);
+  // Brokers load providers only on demand; whenever that is, jobs run from then on.
+  SchedulerImpl::getDefaultScheduler();
   return STATUS_OK;
 }
 
-int ZARN_SchedulerService_Provider::unload() { return STATUS_OK; }
+int ZARN_SchedulerService_Provider::unload() {
+  SchedulerImpl::endRuns();
+  return STATUS_OK;
+}
 
 int ZARN_SchedulerService_Provider::get_instance(const ZARN_SchedulerService*,
                                                  ZARN_SchedulerService*&) {
@@ -28,6 +33,7 @@ int ZARN_SchedulerService_Provider::enum_instances(
   service->SystemName.set("ZARN");
   service->CreationClassName.set("ZARN_SchedulerService");
   service->Name.set("Scheduler Service");
+  service->Started.set(SchedulerImpl::isRunning());
   handler->handle(service);
   return STATUS_OK;
 }

@@ -171,7 +171,7 @@ TEST_F(JobRun, MissingToolAndHugeOutputCountLikeAnyRun) {
 TEST_F(JobRun, RunningJobIsNotStartedTwiceAndJobsWithoutTimeNever) {
   add("a", "m", 0);
   add("b", "m", 0);
-  ZARN_ScheduledJob* untimed = makeJob("never", "m", 29, -1, 1);  // 29 February 2025 does not exist
+  ZARN_ScheduledJob* untimed = makeJob("never", "m", 30, -1, 1);  // 30 February never occurs
   untimed->InstanceID.set(scheduler()->getUniqueInstanceID());
   scheduler()->addJobToSchedule(untimed);
 

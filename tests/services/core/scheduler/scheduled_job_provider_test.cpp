@@ -152,8 +152,8 @@ TEST_F(ScheduledJobProvider, EnumerateAndDelete) {
   EXPECT_EQ(0, provider.Delete(seen[0], result));
   EXPECT_EQ(0u, result.value);
   result.clear();
-  EXPECT_EQ(0, provider.Delete(seen[0], result));  // already gone
-  EXPECT_EQ(0u, result.value);
+  EXPECT_EQ(0, provider.Delete(seen[0], result));  // already gone: no such job
+  EXPECT_EQ(1u, result.value);
   EXPECT_FALSE(result.is_null());
   EXPECT_EQ(std::vector<std::string>{b.InstanceID.value.str()}, storedIds());
   result.clear();

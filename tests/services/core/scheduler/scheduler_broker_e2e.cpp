@@ -160,7 +160,7 @@ TEST_F(SchedulerEndToEnd, CreateRunEnumerateDeleteAndTheService) {
   EXPECT_EQ(0u, b.invoke(target, "Delete"));
   EXPECT_TRUE(b.jobs().empty());
   EXPECT_EQ(std::string::npos, runtimeFile().find(id));
-  EXPECT_EQ(0u, b.invoke(target, "Delete"));
+  EXPECT_EQ(1u, b.invoke(target, "Delete"));  // no such job any more
 
   RequestResult services = b.broker().enumerateInstances(CallContext::unauthenticated(), SERVICE);
   ASSERT_TRUE(services.ok());

@@ -118,11 +118,8 @@ TEST_F(SchedulerConcurrency, ClientsAndRunsKeepTableAndStoreInStep) {
 }
 
 TEST_F(SchedulerConcurrency, TheStoreOnDiskNeverHoldsANewCounterBesideAnOlderList) {
-  // A Delete always saves: the store starts as counter 0 with an empty list.
-  ZARN_ScheduledJob* none = ZARN_ScheduledJob::create(false);
-  none->InstanceID.set("none");
-  scheduler()->removeJobFromSchedule(none);
-  ZARN_ScheduledJob::destroy(none);
+  // The store starts as counter 0 with an empty list.
+  scheduler()->saveSettings();
   const std::string runtime = root() + "/var/lib/zarn/core/provider/provider-runtime.xml";
   const int jobs = 30;
   std::atomic<bool> done{false};

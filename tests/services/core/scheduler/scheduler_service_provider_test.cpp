@@ -29,7 +29,8 @@ class SchedulerServiceProvider : public SchedulerTest {
     EXPECT_EQ(0, provider.enum_instances(nullptr, &handler));
     return seen;
   }
-  void expectTheOneInstance() {
+  // Started tells whether the scheduling thread runs.
+  void expectTheOneInstance(bool started) {
     std::vector<ZARN_SchedulerService*> seen = enumerate();
     ASSERT_EQ(1u, seen.size());
     const ZARN_SchedulerService* s = seen[0];
@@ -40,7 +41,8 @@ class SchedulerServiceProvider : public SchedulerTest {
     EXPECT_EQ(5, s->EnabledState.value);
     EXPECT_EQ(12, s->RequestedState.value);
     EXPECT_EQ(2, s->EnabledDefault.value);
-    EXPECT_TRUE(s->Started.is_null());
+    EXPECT_FALSE(s->Started.is_null());
+    EXPECT_EQ(started, s->Started.value);
     EXPECT_TRUE(s->Caption.is_null());
     ZARN_SchedulerService::destroy(seen[0]);
   }
@@ -55,8 +57,9 @@ TEST_F(SchedulerServiceProvider, StartAndStopDriveTheSchedulingThread) {
   result.clear();
   EXPECT_EQ(0, provider.StopService(nullptr, result));
   EXPECT_EQ(0u, result.value);
+  expectTheOneInstance(false);  // a stop pending is a stop
   ASSERT_TRUE(waitFor([] { return SchedulerImpl::threadValid.get() == 0; }));
-  expectTheOneInstance();
+  expectTheOneInstance(false);
   result.clear();
   EXPECT_EQ(0, provider.StopService(nullptr, result));
   EXPECT_EQ(0u, result.value);
@@ -66,7 +69,7 @@ TEST_F(SchedulerServiceProvider, StartAndStopDriveTheSchedulingThread) {
   EXPECT_EQ(0u, result.value);
   EXPECT_EQ(0, provider.StartService(nullptr, result));
   EXPECT_EQ(1u, SchedulerImpl::threadValid.get());
-  expectTheOneInstance();
+  expectTheOneInstance(true);
 }
 
 TEST_F(SchedulerServiceProvider, UnservedOperations) {

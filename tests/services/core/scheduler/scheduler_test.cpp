@@ -31,11 +31,12 @@ class Scheduler : public SchedulerTest {
     scheduler()->addJobToSchedule(job);
     return id.str();
   }
-  void remove(const std::string& id) {
+  int remove(const std::string& id) {
     ZARN_ScheduledJob* key = ZARN_ScheduledJob::create(false);
     key->InstanceID.set(id);
-    scheduler()->removeJobFromSchedule(key);
+    const int result = scheduler()->removeJobFromSchedule(key);
     ZARN_ScheduledJob::destroy(key);
+    return result;
   }
   // A new scheduler over the same store, as after a restart.
   void restart() { SchedulerImpl::destroyDefaultScheduler(); }
@@ -116,17 +117,19 @@ TEST_F(Scheduler, AddComputesTheTimeAndStoresTheJob) {
             zarn_test::readFile(root() + "/var/lib/zarn/core/provider/provider-runtime.xml").find("ZARN_ScheduledJob:0"));
 }
 
-TEST_F(Scheduler, RemoveTakesTheFirstMatchAndAlwaysSaves) {
+TEST_F(Scheduler, RemoveTakesTheFirstMatchAndSavesOnlyARemoval) {
   const std::string a = add("a"), b = add("b"), c = add("c");
-  remove(b);
+  EXPECT_EQ(0, remove(b));
   EXPECT_EQ((std::vector<std::string>{a, c}), tableIds());
   EXPECT_EQ((std::vector<std::string>{a, c}), storedIds());
 
-  // Not in the table: nothing changes, the store is written again.
+  // Not in the table, also when only the letter case differs: nothing
+  // changes and nothing is written.
   writeStore("{\"jobList\":[{\"InstanceID\":\"stale\"}]}", "3");
-  remove("ZARN_ScheduledJob:99");
+  EXPECT_EQ(1, remove("ZARN_ScheduledJob:99"));
+  EXPECT_EQ(1, remove("zarn_scheduledjob:0"));
   EXPECT_EQ((std::vector<std::string>{a, c}), tableIds());
-  EXPECT_EQ((std::vector<std::string>{a, c}), storedIds());
+  EXPECT_EQ(std::vector<std::string>{"stale"}, storedIds());
 }
 
 TEST_F(Scheduler, TheStoredListFollowsEveryKindOfChange) {
@@ -154,7 +157,7 @@ TEST_F(Scheduler, TheStoredListFollowsEveryKindOfChange) {
          ZARN_ScheduledJob* key = byId(b);
          scheduler()->updateJobStatus(key, "done");
          ZARN_ScheduledJob::destroy(key);
-         remove("none");  // a save
+         scheduler()->saveSettings();
        }},
       {"third job", [&] { c = add("c"); }},
       {"first removed", [&] { remove(a); }},

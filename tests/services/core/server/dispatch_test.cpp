@@ -12,6 +12,7 @@
 #include "CIM_Service.h"
 #include "ZARN_Authentication.h"
 #include "ZARN_ScheduledJob.h"
+#include "SchedulerImpl.h"
 #include "ZARN_SchedulerService.h"
 #include "module.h"
 #include "repository.h"
@@ -125,14 +126,18 @@ TEST_F(Dispatch, DestroyingNoProviderDoesNothing) {
   for (const char* name : kProviders) EXPECT_EQ(call(registrationOf(name), 2, nullptr), 0);
 }
 
-TEST_F(Dispatch, SchedulerProvidersForbidUnloadingAuthenticationDoesNot) {
-  { Loaded auth("ZARN_Authentication_Provider"); }
-  EXPECT_TRUE(cimom::unload_allowed());
-  { Loaded job("ZARN_ScheduledJob_Provider"); }
-  EXPECT_FALSE(cimom::unload_allowed());
-  cimom::allow_unload(true);
-  { Loaded service("ZARN_SchedulerService_Provider"); }
-  EXPECT_FALSE(cimom::unload_allowed());
+// Whichever provider a broker loads first brings up the scheduler, whose
+// thread then needs the module to stay.
+TEST_F(Dispatch, EveryProviderForbidsUnloadingAndBringsUpTheScheduler) {
+  for (const char* name : kProviders) {
+    SCOPED_TRACE(name);
+    cimom::allow_unload(true);
+    cimple::SchedulerImpl::destroyDefaultScheduler();
+    ASSERT_EQ(0u, cimple::SchedulerImpl::threadValid.get());
+    { Loaded p(name); }
+    EXPECT_FALSE(cimom::unload_allowed());
+    EXPECT_EQ(1u, cimple::SchedulerImpl::threadValid.get());
+  }
 }
 
 // What an enumeration hands the receiver: the instances, then the closing
@@ -190,7 +195,7 @@ TEST_F(Dispatch, SchedulerServiceEnumeratesItsOneInstance) {
     EXPECT_EQ(s->EnabledState.value, 5);
     EXPECT_EQ(s->RequestedState.value, 12);
     EXPECT_EQ(s->EnabledDefault.value, 2);
-    EXPECT_TRUE(s->Started.is_null());
+    EXPECT_FALSE(s->Started.is_null());
     EXPECT_TRUE(s->Caption.is_null());
   }
 }

@@ -98,8 +98,10 @@ TEST_F(ModuleE2E, SchedulerServiceIsOneInstance) {
   EXPECT_EQ(*service.get("RequestedState"), CimValue::uint16(12));
   EXPECT_EQ(*service.get("EnabledDefault"), CimValue::uint16(2));
   EXPECT_EQ(*service.get("Name"), CimValue::string("Scheduler Service"));
+  // Loading the providers brought up the scheduler.
   const CimValue* started = service.get("Started");
-  EXPECT_TRUE(started == nullptr || started->isNull());
+  ASSERT_NE(started, nullptr);
+  EXPECT_EQ(*started, CimValue::boolean(true));
 
   RequestResult names = broker->enumerateInstanceNames(ctx, classPath("ZARN_SchedulerService"));
   ASSERT_TRUE(names.ok()) << names.status.message;
