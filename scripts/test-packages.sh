@@ -125,7 +125,7 @@ set -e
 printf '%s\n' "$lint" | grep -v '^running with root privileges' || true
 if grep -q '^E: ' <<<"$lint"; then
   failed "lintian reports errors"
-elif [ $lint_status -ne 0 ] && [ $lint_status -ne 2 ]; then
+elif [ $lint_status -ne 0 ]; then
   failed "lintian failed (exit status $lint_status)"
 else
   pass "lintian: no errors"
@@ -172,7 +172,7 @@ if grep -rqF "$root" "$dev/lib/pkgconfig" "$dev/lib/cmake"; then
 fi
 flags=$(PKG_CONFIG_PATH="$dev/lib/pkgconfig" pkg-config --cflags --libs zarn-common)
 # shellcheck disable=SC2086
-if g++ -std=c++17 -o "$work/root-pc" "$work/root.cpp" $flags &&
+if timeout 300 g++ -std=c++17 -o "$work/root-pc" "$work/root.cpp" $flags &&
   [ "$(ZARN_ROOT=/zarn-test timeout 30 "$work/root-pc")" = /zarn-test/etc ]; then
   pass "pkg-config: built and ran a program against $dev"
 else
