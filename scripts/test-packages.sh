@@ -68,10 +68,17 @@ for p in "${packages[@]}"; do
     failed "$p: no maintainer or no long description"
 done
 
-contents() { dpkg-deb -c "$(deb_of "$1")" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||'; }
+# Listings are kept in files and searched there: grep -q ending a pipe early
+# would fail the pipe (pipefail) by chance.
+for p in "${packages[@]}"; do
+  dpkg-deb -c "$(deb_of "$p")" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' > "$work/contents-$p"
+  dpkg-deb --ctrl-tarfile "$(deb_of "$p")" | tar -t > "$work/control-$p"
+done
+contents() { cat "$work/contents-$1"; }
+holds() { grep -qxF "$2" "$work/contents-$1"; }
 # package | a path it must hold
 while IFS='|' read -r p path; do
-  if contents "$p" | grep -qxF "$path"; then pass "$p holds $path"; else failed "$p lacks $path"; fi
+  if holds "$p" "$path"; then pass "$p holds $path"; else failed "$p lacks $path"; fi
 done <<EOF
 libzarn-common1|$root/lib/libzarn-common.so.1
 libzarn-common-dev|$root/lib/libzarn-common.so
@@ -98,13 +105,13 @@ zarn-invoke-method|$root/share/zarn/zarn_invoke_method
 EOF
 for p in "${packages[@]}"; do
   for f in copyright changelog.Debian.gz; do
-    contents "$p" | grep -qxF "/usr/share/doc/$p/$f" || failed "$p lacks /usr/share/doc/$p/$f"
+    holds "$p" "/usr/share/doc/$p/$f" || failed "$p lacks /usr/share/doc/$p/$f"
   done
   # Nothing outside the installation root and the places Debian and systemd
   # look in; in particular no test, benchmark or build file.
   stray=$(contents "$p" | grep -vE "^($root(/.*)?|/lib(/systemd(/system(/zarn-[a-z-]+\.(service|timer))?)?)?|/usr(/share(/doc(/$p(/.*)?)?|/lintian(/overrides(/$p)?)?)?)?|/opt)?$" || true)
   [ -z "$stray" ] || failed "$p holds files outside its places: $stray"
-  if contents "$p" | grep -qiE '/(tests?|bench)/|gtest|benchmark'; then failed "$p holds test files"; fi
+  if grep -qiE '/(tests?|bench)/|gtest|benchmark' "$work/contents-$p"; then failed "$p holds test files"; fi
 done
 # A path in two packages would make dpkg refuse the second one.
 dups=$(for p in "${packages[@]}"; do dpkg-deb -c "$(deb_of "$p")" | awk '$1 !~ /^d/ { print $6 }'; done | sort | uniq -d)
@@ -112,7 +119,7 @@ dups=$(for p in "${packages[@]}"; do dpkg-deb -c "$(deb_of "$p")" | awk '$1 !~ /
 conffiles=$(dpkg-deb --ctrl-tarfile "$(deb_of zarn-internal-module)" | tar -xO ./conffiles 2>/dev/null || true)
 [ "$conffiles" = "$root/etc/zarn/zarn.xml" ] || failed "zarn-internal-module conffiles: '$conffiles'"
 for s in postinst prerm postrm; do
-  dpkg-deb --ctrl-tarfile "$(deb_of zarn-internal-module)" | tar -t | grep -qx "./$s" ||
+  grep -qx "./$s" "$work/control-zarn-internal-module" ||
     failed "zarn-internal-module has no $s"
 done
 pass "contents checked"
@@ -157,7 +164,8 @@ for line in "Type=notify" "Restart=on-failure" "NoNewPrivileges=yes" "ProtectSys
   "ReadWritePaths=$root/var" "PrivateTmp=yes" "ProtectHome=yes" "ExecStart=$root/bin/zarn-cimd"; do
   grep -qxF "$line" "$unit" || failed "zarn-cimd.service lacks $line"
 done
-nm -D "$tree$root/bin/zarn-cimd" | grep -q ' U sd_notify' || failed "zarn-cimd does not call sd_notify"
+nm -D "$tree$root/bin/zarn-cimd" > "$work/zarn-cimd.symbols"
+grep -q ' U sd_notify' "$work/zarn-cimd.symbols" || failed "zarn-cimd does not call sd_notify"
 
 stage "a development tree installed elsewhere"
 dev=$work/dev-root

@@ -21,7 +21,7 @@ if [ -e "$root" ]; then
   exit 1
 fi
 for p in "${packages[@]}"; do
-  if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'installed'; then
+  if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)" = "install ok installed" ]; then
     echo "installed packages: $p is installed already; not touching it" >&2
     exit 1
   fi
@@ -118,7 +118,7 @@ host=
 
 timeout 300 dpkg --purge "${packages[@]}"
 for p in "${packages[@]}"; do
-  if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'installed'; then failed "$p still installed"; fi
+  if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)" = "install ok installed" ]; then failed "$p still installed"; fi
 done
 # Nothing of the packages is left, and below the root only configuration
 # files an operator made (the test user's password file).
