@@ -117,11 +117,13 @@ bool makePipe(int fds[2]) {
   return true;
 }
 
-// Reads what `fd` has now. Returns false at the end of the data (or on an
-// error, which ends it as well).
+// Reads what `fd` has now, but no more than a round's worth: a command that
+// writes faster than we read must not keep us from its deadline. Returns
+// false at the end of the data (or on an error, which ends it as well).
 bool readAvailable(int fd, std::string& output) {
-  char buffer[4096];
-  for (;;) {
+  constexpr int kReadsPerRound = 64;
+  char buffer[16384];
+  for (int reads = 0; reads < kReadsPerRound; ++reads) {
     const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got > 0) {
       output.append(buffer, static_cast<size_t>(got));
@@ -131,6 +133,7 @@ bool readAvailable(int fd, std::string& output) {
     if (errno == EINTR) continue;
     return errno == EAGAIN || errno == EWOULDBLOCK;
   }
+  return true;
 }
 
 void drain(int fd) {
