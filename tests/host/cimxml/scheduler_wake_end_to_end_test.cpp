@@ -158,14 +158,14 @@ TEST_F(SchedulerWakeEndToEnd, AHostThatComesUpDuringTheWait) {
   layOut("comes-up", port);
   WakeRun run;
   std::thread waiting([&] { run = wake("30"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   startHost(port);
   waiting.join();
   EXPECT_EQ(run.result.exitCode, 0) << run.result.err << (host ? host->log() : std::string());
   EXPECT_EQ(run.result.out.rfind("The broker at http://127.0.0.1:" + std::to_string(port) + "/cimom answered: 1 ", 0),
             0u)
       << run.result.out;
-  EXPECT_GE(run.seconds, 1.4);
+  EXPECT_GE(run.seconds, 0.9);
   // The pauses between attempts stay short at first.
   EXPECT_LT(run.seconds, 15.0) << (host ? host->log() : std::string());
 }
