@@ -76,7 +76,9 @@ TEST(LimitedCommandConcurrency, EndLimitedCommandsEndsRunsOnOtherThreads) {
   std::vector<pid_t> grandchildren;
   for (int i = 0; i < 2; ++i) {
     const std::string file = dir.file("started-" + std::to_string(i));
-    for (int waited = 0; waited < 1000 && !exists(file); ++waited) std::this_thread::sleep_for(milliseconds(10));
+    for (int waited = 0; waited < 1000 && !exists(file); ++waited) {
+      std::this_thread::sleep_for(milliseconds(10));
+    }
     grandchildren.push_back(zarn_test::lastPrintedPid(zarn_test::readFile(file)));
     EXPECT_GT(grandchildren.back(), 1);
   }
