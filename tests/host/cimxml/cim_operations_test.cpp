@@ -153,7 +153,8 @@ TEST_F(Operations, EnumerationReachesTheProvidersOfSubclasses) {
   for (const TiXmlElement* k = name->FirstChildElement("KEYBINDING"); k; k = k->NextSiblingElement()) ++keys;
   EXPECT_EQ(keys, 4);
   EXPECT_TRUE(r.has("<PROPERTY NAME=\"EnabledState\" TYPE=\"uint16\"><VALUE>5</VALUE></PROPERTY>")) << r.xml;
-  EXPECT_TRUE(r.has("<PROPERTY NAME=\"Started\" TYPE=\"boolean\"></PROPERTY>")) << r.xml;  // null, declared type
+  EXPECT_TRUE(r.has("<PROPERTY NAME=\"Started\" TYPE=\"boolean\"><VALUE>TRUE</VALUE></PROPERTY>")) << r.xml;
+  EXPECT_TRUE(r.has("<PROPERTY NAME=\"Caption\" TYPE=\"string\"></PROPERTY>")) << r.xml;  // null, declared type
 
   // Without deep inheritance an instance of a subclass shows only what the
   // class asked for has; a property list narrows it further.

@@ -20,6 +20,7 @@
 #include "CimPost.h"
 #include "CimdProcess.h"
 #include "HostRootLayout.h"
+#include "JobTime.h"
 #include "support/TempDir.h"
 
 using namespace cimd_test;
@@ -32,23 +33,6 @@ const char kAuthorization[] = "Basic c2NoZWR1bGVyOnJ1bi10aGUtam9icw==";  // sche
 const char kServicePath[] =
     "root/cimv2:ZARN_SchedulerService.SystemCreationClassName=\"ZARN_SchedulerService\",SystemName=\"ZARN\","
     "CreationClassName=\"ZARN_SchedulerService\",Name=\"Scheduler Service\"";
-
-// The local time of day `ahead` seconds from now as the interval Create
-// takes; waits past midnight rather than wrap into tomorrow.
-std::string timeOfDayAhead(int ahead) {
-  for (;;) {
-    const time_t now = time(nullptr), then = now + ahead;
-    struct tm a {}, b {};
-    localtime_r(&now, &a);
-    localtime_r(&then, &b);
-    if (a.tm_mday == b.tm_mday) {
-      char text[32];
-      std::snprintf(text, sizeof text, "00000000%02d%02d%02d.000000:000", b.tm_hour, b.tm_min, b.tm_sec);
-      return text;
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-  }
-}
 
 // A port nothing listens on (taken from the system and given back).
 int closedPort() {
@@ -165,7 +149,8 @@ TEST_F(ScheduledRuns, AHostThatIsDown) {
 }
 
 // A run may take minutes; stopping the host must not wait for it (the run
-// thread holds its pipe's stream lock while it reads the tool's output).
+// thread holds its pipe's stream lock while it reads the tool's output), and
+// must not leave it behind either.
 TEST_F(ScheduledRuns, TheHostStopsWhileARunGoesOn) {
   start("stop-during-run");
   const std::string tool = root + "/share/zarn/zarn_invoke_method";
@@ -181,8 +166,12 @@ TEST_F(ScheduledRuns, TheHostStopsWhileARunGoesOn) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_EQ(access(began.c_str(), F_OK), 0) << "the run did not begin; host log:\n" << host->log();
   EXPECT_EQ(host->stop(), 0) << host->log();
+  // Nor does the run outlive the host: its tool was ended with it.
   const pid_t run = static_cast<pid_t>(std::atol(zarn_test::readFile(began).c_str()));
-  if (run > 0) kill(run, SIGKILL);
+  ASSERT_GT(run, 0);
+  const bool gone = processEnds(run, 2);
+  if (!gone) kill(run, SIGKILL);
+  EXPECT_TRUE(gone) << "the tool outlived the host";
 }
 
 }  // namespace
