@@ -55,6 +55,7 @@ TEST(Settings, Refusals) {
       {"log_level", "loud", "setting log_level: 'loud' is not off, error, warn, info or debug"},
       {"pam_service", "../x", "setting pam_service: '../x' is not a service name"},
       {"realm", "a\"b", "setting realm may not hold quotes or backslashes"},
+      {"auth_cache_seconds", "3601", "setting auth_cache_seconds: '3601' is not a whole number from 0 to 3600"},
       {"colour", "blue", "unknown setting 'colour'"},
   };
   for (const auto& c : cases) {

@@ -64,6 +64,17 @@ TEST_F(Wbemcli, ClassNames) {
     EXPECT_NE(r.out.find("/root/cimv2:" + std::string(cls) + "\n"), std::string::npos) << cls << "\n" << r.out;
 }
 
+TEST_F(Wbemcli, TheInteropNamespaceTellsTheHostAndItsNamespaces) {
+  const std::string credentials = std::string(kUser) + ":" + kPassword;
+  CommandResult r = wbemcli({"ein", host->url("root/interop:CIM_Namespace", credentials)});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find(",Name=\"root/cimv2\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(",Name=\"root/interop\""), std::string::npos) << r.out;
+  r = wbemcli({"ei", host->url("root/interop:CIM_ObjectManager", credentials)});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("ElementName=\"zarn-cimd\""), std::string::npos) << r.out;
+}
+
 TEST_F(Wbemcli, TheSchedulerServiceInstance) {
   CommandResult r = wbemcli({"ei", url("ZARN_SchedulerService")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
