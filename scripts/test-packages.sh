@@ -113,6 +113,12 @@ for p in "${packages[@]}"; do
   [ -z "$stray" ] || failed "$p holds files outside its places: $stray"
   if grep -qiE '/(tests?|bench)/|gtest|benchmark' "$work/contents-$p"; then failed "$p holds test files"; fi
 done
+# Every file a plain install lays down is in a package: an install() rule
+# without a component would leave its file out of them all.
+DESTDIR=$work/plain cmake --install "$build" --prefix "$root" >/dev/null
+unpackaged=$(comm -23 <(cd "$work/plain" && find . ! -type d | sed 's|^\.||' | sort) \
+  <(cat "$work"/contents-* | sort -u))
+[ -z "$unpackaged" ] || failed "installed but in no package: $unpackaged"
 # A path in two packages would make dpkg refuse the second one.
 dups=$(for p in "${packages[@]}"; do dpkg-deb -c "$(deb_of "$p")" | awk '$1 !~ /^d/ { print $6 }'; done | sort | uniq -d)
 [ -z "$dups" ] || failed "files in more than one package: $dups"
