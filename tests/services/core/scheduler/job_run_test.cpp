@@ -94,7 +94,8 @@ TEST_F(JobRun, OutputBecomesTheStatusWhateverTheExitStatus) {
   EXPECT_EQ("20240516103100.000000+120", job->ScheduledStartTime.value.ascii(false));
   ZARN_ScheduledJob::destroy(job);
   EXPECT_NE(std::string::npos, logText().find("[INFO] Executing job with id : ZARN_ScheduledJob:0"));
-  EXPECT_NE(std::string::npos, logText().find(" -c 'p' -m 'm' is output :first line\nsecond line\n"));
+  // Line breaks of the output stay inside the one log line.
+  EXPECT_NE(std::string::npos, logText().find(" -c 'p' -m 'm' is output :first line\\x0asecond line\\x0a\n"));
 
   // No output: the status keeps the previous run's text, and nothing is logged.
   setToolOutput("");
