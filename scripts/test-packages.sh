@@ -17,6 +17,7 @@ cd "$(dirname "$0")/.."
 source_dir=$(pwd)
 build=$(realpath -m "${1:-build}")
 version=$(sed -n 's/^project(ZARN VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-1
+arch=$(dpkg --print-architecture)
 root=/opt/brivel
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -31,14 +32,14 @@ bash scripts/build-packages.sh "$build" >/dev/null
 packages=(libzarn-common1 libzarn-common-dev zarn-internal-module zarn-cimd zarn-invoke-method)
 debs=()
 for p in "${packages[@]}"; do
-  deb=$build/packages/${p}_${version}_amd64.deb
+  deb=$build/packages/${p}_${version}_${arch}.deb
   if [ -f "$deb" ]; then debs+=("$deb"); else failed "no package $deb"; fi
 done
 [ ${#debs[@]} -eq ${#packages[@]} ] || { ls -l "$build/packages" >&2; exit 1; }
 pass "built ${packages[*]}"
 
 stage "metadata and contents"
-deb_of() { printf '%s' "$build/packages/${1}_${version}_amd64.deb"; }
+deb_of() { printf '%s' "$build/packages/${1}_${version}_${arch}.deb"; }
 field() { dpkg-deb --field "$(deb_of "$1")" "$2"; }
 # package | a dependency it must state
 while IFS='|' read -r p dep; do
