@@ -14,7 +14,6 @@
 #   bash scripts/test-packages.sh [BUILD_DIR]     (default build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source_dir=$(pwd)
 build=$(realpath -m "${1:-build}")
 version=$(sed -n 's/^project(ZARN VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-1
 arch=$(dpkg --print-architecture)
