@@ -61,13 +61,21 @@ CimObjectPath instancePath(const std::string& cls) {
   return path;
 }
 
-TEST_F(ModuleE2E, InstanceOperationsAreNotSupported) {
+// Get answers from the enumeration (the service is there, no job is, and the
+// authentication class has no instances); the rest is not supported.
+TEST_F(ModuleE2E, InstanceOperationsOtherThanGetAreNotSupported) {
   CallContext ctx = CallContext::forUser("alice");
   for (const char* cls : kClasses) {
     SCOPED_TRACE(cls);
     CimObjectPath path = instancePath(cls);
     CimInstance instance(path);
-    EXPECT_EQ(broker->getInstance(ctx, path).status.rc, CMPI_RC_ERR_NOT_SUPPORTED);
+    const RequestResult got = broker->getInstance(ctx, path);
+    if (std::string(cls) == "ZARN_SchedulerService") {
+      EXPECT_TRUE(got.ok()) << got.status.message;
+      EXPECT_EQ(got.instances.size(), 1u);
+    } else {
+      EXPECT_EQ(got.status.rc, CMPI_RC_ERR_NOT_FOUND) << got.status.message;
+    }
     EXPECT_EQ(broker->createInstance(ctx, path, instance).status.rc, CMPI_RC_ERR_NOT_SUPPORTED);
     EXPECT_EQ(broker->modifyInstance(ctx, path, instance).status.rc, CMPI_RC_ERR_NOT_SUPPORTED);
     EXPECT_EQ(broker->deleteInstance(ctx, path).status.rc, CMPI_RC_ERR_NOT_SUPPORTED);
