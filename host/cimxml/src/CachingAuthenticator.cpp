@@ -1,8 +1,9 @@
 #include "zarn/cimxml/CachingAuthenticator.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
 
@@ -35,11 +36,25 @@ CachingAuthenticator::CachingAuthenticator(Authenticator& inner, std::chrono::se
   // the process's memory image and guesses passwords offline; with one,
   // they are worthless outside this process.
   // Without a key nothing is remembered and every request is checked.
-  m_keyed = RAND_bytes(m_key, sizeof m_key) == 1;
+  unsigned char key[32];
+  if (RAND_bytes(key, sizeof key) == 1) {
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    EVP_MAC_CTX* ctx = mac ? EVP_MAC_CTX_new(mac) : nullptr;
+    char digestName[] = "SHA256";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digestName, 0),
+                                 OSSL_PARAM_construct_end()};
+    if (ctx && EVP_MAC_init(ctx, key, sizeof key, params) == 1) {
+      m_keyed = ctx;
+    } else {
+      EVP_MAC_CTX_free(ctx);
+    }
+    EVP_MAC_free(mac);  // the context holds its own reference
+  }
+  OPENSSL_cleanse(key, sizeof key);
   m_stamp = watchedStamp();
 }
 
-CachingAuthenticator::~CachingAuthenticator() { OPENSSL_cleanse(m_key, sizeof m_key); }
+CachingAuthenticator::~CachingAuthenticator() { EVP_MAC_CTX_free(m_keyed); }
 
 CachingAuthenticator::Stamp CachingAuthenticator::watchedStamp() const {
   Stamp s;
@@ -53,19 +68,21 @@ CachingAuthenticator::Stamp CachingAuthenticator::watchedStamp() const {
   return s;
 }
 
-CachingAuthenticator::Digest CachingAuthenticator::digest(const std::string& user, const std::string& password,
-                                                          const std::string& remoteAddress) const {
+bool CachingAuthenticator::digest(const std::string& user, const std::string& password,
+                                  const std::string& remoteAddress, Digest* out) const {
   std::string text;
   text.reserve(24 + user.size() + password.size() + remoteAddress.size());
   appendField(text, user);
   appendField(text, password);
   appendField(text, remoteAddress);
-  Digest d{};
-  unsigned int length = 0;
-  HMAC(EVP_sha256(), m_key, static_cast<int>(sizeof m_key), reinterpret_cast<const unsigned char*>(text.data()),
-       text.size(), d.data(), &length);
+  // Copying only reads the keyed context, so threads may do it at once.
+  EVP_MAC_CTX* ctx = EVP_MAC_CTX_dup(m_keyed);
+  std::size_t length = 0;
+  const bool ok = ctx && EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(text.data()), text.size()) == 1 &&
+                  EVP_MAC_final(ctx, out->data(), &length, out->size()) == 1 && length == out->size();
+  EVP_MAC_CTX_free(ctx);
   OPENSSL_cleanse(&text[0], text.size());
-  return d;
+  return ok;
 }
 
 void CachingAuthenticator::catchUp(const Stamp& now) {
@@ -93,8 +110,9 @@ void CachingAuthenticator::remember(const Digest& key, Clock::time_point now) {
 
 AuthResult CachingAuthenticator::authenticate(const std::string& user, const std::string& password,
                                               const std::string& remoteAddress, std::string* detail) {
-  if (!m_keyed || !isAcceptableUserName(user)) return m_inner.authenticate(user, password, remoteAddress, detail);
-  const Digest key = digest(user, password, remoteAddress);
+  Digest key;
+  if (!m_keyed || !isAcceptableUserName(user) || !digest(user, password, remoteAddress, &key))
+    return m_inner.authenticate(user, password, remoteAddress, detail);
   const Stamp before = watchedStamp();
   {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -28,6 +28,8 @@
 
 #include "zarn/cimxml/Authenticator.h"
 
+struct evp_mac_ctx_st;
+
 namespace ZARN {
 namespace CimXml {
 
@@ -41,6 +43,8 @@ class CachingAuthenticator : public Authenticator {
   CachingAuthenticator(Authenticator& inner, std::chrono::seconds lifetime, std::string watchedFile,
                        std::function<Clock::time_point()> now = Clock::now);
   ~CachingAuthenticator() override;
+  CachingAuthenticator(const CachingAuthenticator&) = delete;
+  CachingAuthenticator& operator=(const CachingAuthenticator&) = delete;
 
   AuthResult authenticate(const std::string& user, const std::string& password,
                           const std::string& remoteAddress, std::string* detail) override;
@@ -61,7 +65,9 @@ class CachingAuthenticator : public Authenticator {
   };
 
   Stamp watchedStamp() const;
-  Digest digest(const std::string& user, const std::string& password, const std::string& remoteAddress) const;
+  // False when the digest could not be made (then nothing is remembered).
+  bool digest(const std::string& user, const std::string& password, const std::string& remoteAddress,
+              Digest* out) const;
   // Under the lock: forgets everything if the file changed.
   void catchUp(const Stamp& now);
   void remember(const Digest& key, Clock::time_point now);
@@ -70,8 +76,9 @@ class CachingAuthenticator : public Authenticator {
   const Clock::duration m_lifetime;
   const std::string m_watchedFile;
   const std::function<Clock::time_point()> m_now;
-  unsigned char m_key[32];
-  bool m_keyed = false;
+  // HMAC-SHA-256 set up with the key; each digest starts from a copy, so
+  // the key's pads are computed once. Null when no key could be had.
+  evp_mac_ctx_st* m_keyed = nullptr;
   mutable std::mutex m_mutex;
   Stamp m_stamp;
   std::map<Digest, Clock::time_point> m_expiry;
