@@ -78,6 +78,8 @@ void prepare(int64_t live) {
   nftw(dir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
   mkdir(dir.c_str(), 0700);
   for (int64_t i = 0; i < live; ++i) makeEmptyFile(dir + "user" + std::to_string(i) + "-" + newUuid());
+  // The file system writes the new entries back now, not during the timing.
+  sync();
 }
 
 // A CMPI context with one entry, "CMPIPrincipal", the way brokers hand it over.
@@ -155,7 +157,7 @@ void BM_CreateSessionToken(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CreateSessionToken)->Arg(0)->Arg(1000)->Arg(10000)->MinTime(2.0)->UseManualTime();
-BENCHMARK(BM_Floor)->Arg(0)->Arg(10000);
+BENCHMARK(BM_Floor)->Arg(0)->Arg(1000)->Arg(10000);
 
 }  // namespace
 
