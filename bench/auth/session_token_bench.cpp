@@ -7,7 +7,8 @@
 // includes those scans. BM_CreateSessionToken runs the empty directory first;
 // the runs after it report "vs_empty", their time per call divided by that
 // one of the same process. BM_Floor is what no implementation can avoid: a
-// UUID and an empty file.
+// UUID and an empty file made and removed; its own growth with the number of
+// entries is the file system's.
 //
 // The provider is called the way the framework calls it, inside a request's
 // thread context whose CMPI context carries the principal. The loops end the
