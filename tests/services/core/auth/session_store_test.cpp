@@ -358,3 +358,22 @@ TEST(SessionStoreExpiry, AStaleSessionGoesWithinAboutASecond) {
   EXPECT_FALSE(exists(file));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
+
+// A link is judged by its own time and removed as the link: the file it
+// points at is never touched, whatever its age.
+TEST_F(SessionStoreTest, SymbolicLinksAreNeverFollowed) {
+  zarn_test::TempDir outside("outside");
+  const std::string target = outside.file("precious");
+  ASSERT_TRUE(zarn_test::writeFile(target, "keep"));
+  ASSERT_TRUE(setFileTime(target, m_now - 100000));
+  const std::string staleLink = m_store.directory() + "alice-" + kToken;
+  const std::string freshLink = m_store.directory() + "bob-" + kToken;
+  ASSERT_EQ(symlink(target.c_str(), staleLink.c_str()), 0);
+  ASSERT_EQ(symlink(target.c_str(), freshLink.c_str()), 0);
+  ASSERT_TRUE(setFileTime(staleLink, m_now - 100000));
+  ASSERT_TRUE(setFileTime(freshLink, m_now));
+  m_store.removeStale();
+  EXPECT_FALSE(exists(staleLink));
+  EXPECT_TRUE(exists(freshLink));
+  EXPECT_EQ(zarn_test::readFile(target), "keep");
+}
