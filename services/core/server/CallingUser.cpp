@@ -1,5 +1,8 @@
 #include "CallingUser.h"
 
+#include "cimple/CMPI_Thread_Context.h"
+#include "cimple/Thread_Context.h"
+
 namespace cimple {
 
 std::string principalOf(const CMPIContext* context) {
@@ -19,6 +22,12 @@ std::string principalOf(const CMPIContext* context) {
     chars = data.value.chars;
   }
   return chars != nullptr ? std::string(chars) : std::string();
+}
+
+std::string callingUser() {
+  Thread_Context* context = Thread_Context::top();
+  if (context == nullptr) return std::string();
+  return principalOf(context->cmpi_context());
 }
 
 }  // namespace cimple

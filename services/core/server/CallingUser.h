@@ -14,6 +14,10 @@ namespace cimple {
 // holds no characters: that counts as no calling user.
 std::string principalOf(const CMPIContext* context);
 
+// The calling user of the request the current thread serves; empty outside
+// a request and where the broker names nobody.
+std::string callingUser();
+
 }  // namespace cimple
 
 #endif

@@ -73,6 +73,7 @@ json_object* job_object(const ZARN_ScheduledJob& job) {
   add_integer(object, "RunMonth", job.RunMonth);
   add_string(object, "JobStatus", job.JobStatus);
   add_datetime(object, "TimeOfLastStateChange", job.TimeOfLastStateChange);
+  add_string(object, "Owner", job.Owner);
   return object;
 }
 
@@ -117,6 +118,7 @@ ZARN_ScheduledJob* decode_job(json_object* object) {
   read_integer(object, "RunMonth", job->RunMonth);
   read_string(object, "JobStatus", job->JobStatus);
   read_datetime(object, "TimeOfLastStateChange", job->TimeOfLastStateChange);
+  read_string(object, "Owner", job->Owner);
   if (job->JobRunTimes.null) job->JobRunTimes.set(1);
   return job;
 }

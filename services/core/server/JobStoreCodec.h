@@ -5,8 +5,9 @@
 // Each job object holds, in this order, the members InstanceID, ObjectPath,
 // MethodName, TimeSubmitted, ScheduledStartTime, RunStartInterval (CIM
 // datetime texts for the three times), JobRunTimes, RunDay, RunDayOfWeek,
-// RunMonth (integers), JobStatus and TimeOfLastStateChange (when the last run
-// ended), each only when the job's property is not null. JobRunTimes is written as a signed 32-bit number, so values from 2^31
+// RunMonth (integers), JobStatus, TimeOfLastStateChange (when the last run
+// ended) and Owner (the user who created it), each only when the job's
+// property is not null. JobRunTimes is written as a signed 32-bit number, so values from 2^31
 // on appear negative; reading keeps the low bits of every integer.
 #ifndef ZARN_CORE_JOBSTORECODEC_H
 #define ZARN_CORE_JOBSTORECODEC_H

@@ -402,15 +402,32 @@ int SchedulerImpl::removeJob(const String& id, bool keepUnlessStored) {
 }
 
 int SchedulerImpl::populateInstances(Enum_Instances_Handler<ZARN_ScheduledJob>* handler) {
+  return handOut(handler, nullptr);
+}
+
+int SchedulerImpl::populateInstances(Enum_Instances_Handler<ZARN_ScheduledJob>* handler, const String& owner) {
+  return handOut(handler, &owner);
+}
+
+int SchedulerImpl::handOut(Enum_Instances_Handler<ZARN_ScheduledJob>* handler, const String* owner) {
   if (!is_initialized()) initialize();
   if (handler == nullptr) return 1;
   Auto_Mutex guard(m_mutex);
   for (ZARN_ScheduledJob* temp : m_jobs) {
     assert(temp);
+    if (owner != nullptr && (temp->Owner.null || !temp->Owner.value.equal(*owner))) continue;
     // A null instance would tell the receiver the enumeration has ended.
     if (ZARN_ScheduledJob* copy = temp->clone()) handler->handle(copy);
   }
   return 0;
+}
+
+bool SchedulerImpl::ownerOf(const String& id, std::string& owner) {
+  Auto_Mutex guard(m_mutex);
+  const ZARN_ScheduledJob* job = findJob(id);
+  if (job == nullptr) return false;
+  owner = job->Owner.null ? std::string() : job->Owner.value.str();
+  return true;
 }
 
 String SchedulerImpl::getUniqueInstanceID() {

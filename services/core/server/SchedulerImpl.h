@@ -81,6 +81,10 @@ class SchedulerImpl {
   int removeJobFromSchedule(const ZARN_ScheduledJob* job);
   // Hands a clone of every job, in table order, to `handler`. 1 for a null handler.
   int populateInstances(Enum_Instances_Handler<ZARN_ScheduledJob>* handler);
+  // The same for the jobs whose Owner is `owner` only.
+  int populateInstances(Enum_Instances_Handler<ZARN_ScheduledJob>* handler, const String& owner);
+  // Whether a job has that InstanceID, and its Owner (empty when it has none).
+  bool ownerOf(const String& id, std::string& owner);
   // "ZARN_ScheduledJob:" and the next number of the counter.
   String getUniqueInstanceID();
 
@@ -130,6 +134,8 @@ class SchedulerImpl {
   // Takes the job out of the table and saves; `keepUnlessStored` puts it
   // back when the save fails. Results as removeJobFromSchedule.
   int removeJob(const String& id, bool keepUnlessStored);
+  // Hands out clones of the jobs of `owner`, or of all jobs without one.
+  int handOut(Enum_Instances_Handler<ZARN_ScheduledJob>* handler, const String* owner);
   // The first job with that InstanceID; table mutex held.
   ZARN_ScheduledJob* findJob(const String& id);
   // Forgets the stored text of a job whose stored properties changed, or

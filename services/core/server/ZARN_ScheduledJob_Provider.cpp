@@ -1,5 +1,10 @@
 #include "ZARN_ScheduledJob_Provider.h"
 
+#include <zarn/LogText.h>
+#include <zarn/Logging.h>
+
+#include "CallingUser.h"
+#include "JobRights.h"
 #include "RunDate.h"
 #include "SchedulerImpl.h"
 
@@ -29,6 +34,14 @@ bool refused(const Property<String>& ObjectPath, const Property<String>& MethodN
   return false;
 }
 
+// The calling user; empty (and the warning logged once) where the broker
+// names nobody, which leaves rights unchecked.
+std::string caller() {
+  const std::string user = callingUser();
+  if (user.empty()) warnNoCallingUser();
+  return user;
+}
+
 }  // namespace
 
 int ZARN_ScheduledJob_Provider::load() {
@@ -50,7 +63,14 @@ int ZARN_ScheduledJob_Provider::get_instance(const ZARN_ScheduledJob*, ZARN_Sche
 
 int ZARN_ScheduledJob_Provider::enum_instances(const ZARN_ScheduledJob*,
                                                Enum_Instances_Handler<ZARN_ScheduledJob>* handler) {
-  SchedulerImpl::getDefaultScheduler()->populateInstances(handler);
+  // A user sees the jobs they own; administrators, and everyone where nobody
+  // can be told apart, see all. GetInstance answers from this too.
+  const std::string user = caller();
+  SchedulerImpl* scheduler = SchedulerImpl::getDefaultScheduler();
+  if (user.empty() || Job_Rights::current().isAdmin(user))
+    scheduler->populateInstances(handler);
+  else
+    scheduler->populateInstances(handler, String(user));
   return STATUS_OK;
 }
 
@@ -76,6 +96,13 @@ int ZARN_ScheduledJob_Provider::Create(const Property<String>& ObjectPath, const
                                        const Property<sint8>& RunDayOfWeek, const Property<uint8>& RunMonth,
                                        const Property<Datetime>& RunStartInterval, Property<String>& InstanceID,
                                        Property<uint32>& return_value) {
+  // A job runs with the rights of the tool's user, whoever created it.
+  const std::string user = caller();
+  if (!user.empty() && !Job_Rights::current().mayCreate(user)) {
+    ZARN_LOG(ZARN::ZARN_LOG_WARN, "User " << ZARN::logValue(user)
+                                          << " may not schedule jobs (not in job_users or job_admins)");
+    return ACCESS_DENIED;
+  }
   if (refused(ObjectPath, MethodName, RunDay, RunDayOfWeek, RunMonth, RunStartInterval)) {
     return_value.set(1);
     return STATUS_OK;
@@ -94,6 +121,7 @@ int ZARN_ScheduledJob_Provider::Create(const Property<String>& ObjectPath, const
   if (!RunDayOfWeek.null) job->RunDayOfWeek.set(RunDayOfWeek.value);
   if (!RunMonth.null) job->RunMonth.set(RunMonth.value);
   job->TimeSubmitted.set(Datetime::now());
+  if (!user.empty()) job->Owner.set(String(user));
 
   SchedulerImpl* scheduler = SchedulerImpl::getDefaultScheduler();
   const String id = scheduler->getUniqueInstanceID();
@@ -113,8 +141,17 @@ int ZARN_ScheduledJob_Provider::Delete(const ZARN_ScheduledJob* self, Property<u
     return_value.set(1);
     return STATUS_OK;
   }
+  SchedulerImpl* scheduler = SchedulerImpl::getDefaultScheduler();
+  const std::string user = caller();
+  std::string owner;
+  if (!user.empty() && scheduler->ownerOf(self->InstanceID.value, owner) &&
+      !Job_Rights::current().mayTouch(user, owner)) {
+    ZARN_LOG(ZARN::ZARN_LOG_WARN, "User " << ZARN::logValue(user) << " may not delete job "
+                                          << ZARN::logValue(self->InstanceID.value.str()) << " of another user");
+    return ACCESS_DENIED;
+  }
   // 0 deleted, 1 no such job, 2 the deletion could not be stored.
-  return_value.set(static_cast<uint32>(SchedulerImpl::getDefaultScheduler()->removeJobFromSchedule(self)));
+  return_value.set(static_cast<uint32>(scheduler->removeJobFromSchedule(self)));
   return STATUS_OK;
 }
 

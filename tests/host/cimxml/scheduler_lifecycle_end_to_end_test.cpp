@@ -53,7 +53,9 @@ class SchedulerLifecycle : public ::testing::Test {
               const std::vector<std::pair<std::string, std::string>>& settings = {}) {
     root = std::string(std::getenv("ZARN_ROOT")) + "/" + name;
     layOutRoot(root);
-    writeStackSettings(root, settings);
+    std::vector<std::pair<std::string, std::string>> stack = settings;
+    stack.emplace_back("job_users", kUser);
+    writeStackSettings(root, stack);
     ASSERT_TRUE(addUser(root + "/users", kUser, kPassword));
     std::string script = toolScript;
     for (std::string::size_type at; (at = script.find("ROOT")) != std::string::npos;) script.replace(at, 4, root);

@@ -24,7 +24,7 @@ class Wbemcli : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     root = std::string(std::getenv("ZARN_ROOT")) + "/wbemcli";
-    layOutRoot(root);
+    layOutRoot(root, {{"job_users", kUser}});
     ASSERT_TRUE(addUser(root + "/users", kUser, kPassword));
     host.reset(new CimdProcess(root, {{"password_file", root + "/users"}}));
     ASSERT_TRUE(host->running()) << host->log();

@@ -64,6 +64,7 @@ TEST(JobStoreCodec, RoundTripKeepsEveryStoredPropertyAndItsBits) {
   job->RunMonth.set(200);
   job->JobStatus.set("line 1\nline 2\n");
   job->TimeOfLastStateChange.set(Datetime("20240516080012.345678+120"));
+  job->Owner.set("alice");
   const std::string text = cimple::encode_job_list(jobs.list);
   EXPECT_NE(std::string::npos, text.find("\"JobRunTimes\":-1,\"RunDay\":-1,\"RunDayOfWeek\":127,\"RunMonth\":200"));
 
@@ -85,6 +86,7 @@ TEST(JobStoreCodec, RoundTripKeepsEveryStoredPropertyAndItsBits) {
   EXPECT_EQ(200, back->RunMonth.value);
   EXPECT_EQ(job->JobStatus.value, back->JobStatus.value);
   EXPECT_EQ(job->TimeOfLastStateChange.value, back->TimeOfLastStateChange.value);
+  EXPECT_EQ("alice", back->Owner.value.str());
   EXPECT_EQ(2, back->JobState.value);
   EXPECT_FALSE(back->JobState.is_null());
 }

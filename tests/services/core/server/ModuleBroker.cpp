@@ -1,5 +1,10 @@
 #include "ModuleBroker.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
 namespace zarn_test {
 
 using ZARN::Host::CimObjectPath;
@@ -30,6 +35,17 @@ CimObjectPath schedulerServicePath() {
   path.addKey("CreationClassName", CimValue::string("ZARN_SchedulerService"));
   path.addKey("Name", CimValue::string("Scheduler Service"));
   return path;
+}
+
+void allowJobUsers(const std::string& users) {
+  const std::string root = std::getenv("ZARN_ROOT") ? std::getenv("ZARN_ROOT") : "";
+  mkdir((root + "/etc").c_str(), 0755);
+  mkdir((root + "/etc/zarn").c_str(), 0755);
+  std::ofstream((root + "/etc/zarn/zarn.xml").c_str())
+      << "<?xml version=\"1.0\" ?>\n<ZARN-service>\n    <properties>\n"
+      << "        <property name=\"log_level\" value=\"warn\" />\n"
+      << "        <property name=\"job_users\" value=\"" << users << "\" />\n"
+      << "    </properties>\n</ZARN-service>\n";
 }
 
 }  // namespace zarn_test

@@ -24,6 +24,10 @@ ZARN::Host::CimObjectPath classPath(const std::string& className);
 // The scheduler service's one instance path, keys as the provider makes them.
 ZARN::Host::CimObjectPath schedulerServicePath();
 
+// Writes the stack's settings file of the installation root with "job_users"
+// set to `users` (blank-separated), so that those users may schedule jobs.
+void allowJobUsers(const std::string& users);
+
 }  // namespace zarn_test
 
 #endif

@@ -16,6 +16,7 @@ using ZARN::Host::CallContext;
 using ZARN::Host::CimValue;
 
 TEST(ModuleConcurrency, RequestsFromManyThreads) {
+  zarn_test::allowJobUsers("user0 user1 user2 user3 user4 user5 user6 user7");
   ZARN::Host::Broker broker({zarn_test::moduleDirectory()});
   for (const char* cls : {"ZARN_ScheduledJob", "ZARN_SchedulerService", "ZARN_Authentication"})
     ASSERT_TRUE(zarn_test::registerProvider(broker, cls).ok()) << cls;

@@ -26,6 +26,7 @@ const char* const kClasses[] = {"ZARN_ScheduledJob", "ZARN_SchedulerService",
 class ModuleE2E : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    zarn_test::allowJobUsers("alice");
     broker = new Broker({zarn_test::moduleDirectory()});
     for (const char* cls : kClasses) {
       ZARN::Host::CimStatus st = zarn_test::registerProvider(*broker, cls);

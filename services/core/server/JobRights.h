@@ -1,0 +1,59 @@
+// Who may schedule, see and delete jobs.
+//
+// A job runs with the rights of the method-invocation tool's user, whoever
+// created it, so creating one is a privilege: only the users the setting
+// "job_users" names and the administrators may. Administrators ("job_admins")
+// see and delete every job; anyone else sees and deletes only the jobs they
+// own. Both settings live in the stack's settings file etc/zarn/zarn.xml and
+// hold user names separated by blanks, "@name" standing for the members of
+// the Unix group "name". They are read at every check, so an operator's
+// change takes effect at once.
+//
+// Where the broker names no calling user nobody can be told apart: every
+// client may then do everything, as if it were an administrator.
+#ifndef ZARN_CORE_SERVER_JOBRIGHTS_H
+#define ZARN_CORE_SERVER_JOBRIGHTS_H
+
+#include <string>
+#include <vector>
+
+namespace cimple {
+
+// A list of users and groups as the settings spell it.
+class Principal_List {
+ public:
+  explicit Principal_List(const std::string& text);
+  // Whether `user` is named, or is a member (primary or supplementary) of a
+  // group named with "@".
+  bool contains(const std::string& user) const;
+  const std::vector<std::string>& entries() const { return m_entries; }
+
+ private:
+  std::vector<std::string> m_entries;
+};
+
+class Job_Rights {
+ public:
+  // The rights the settings file gives now. Defaults: "job_users" is "root"
+  // and the tool's own cim_user; "job_admins" is "root".
+  static Job_Rights current();
+  Job_Rights(const std::string& users, const std::string& admins);
+
+  bool isAdmin(const std::string& user) const;
+  bool mayCreate(const std::string& user) const;
+  // For a job owned by `owner` (empty: a job stored before owners were kept,
+  // which only administrators reach).
+  bool mayTouch(const std::string& user, const std::string& owner) const;
+
+ private:
+  Principal_List m_users;
+  Principal_List m_admins;
+};
+
+// Logs, once per process, that requests come without a calling user, so
+// that rights cannot be told apart.
+void warnNoCallingUser();
+
+}  // namespace cimple
+
+#endif
