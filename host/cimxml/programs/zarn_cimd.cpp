@@ -9,9 +9,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <systemd/sd-daemon.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "zarn/cimxml/CachingAuthenticator.h"
 #include "zarn/cimxml/CimServer.h"
 #include "zarn/cimxml/CimdSettings.h"
 #include "zarn/cimxml/ClassRepository.h"
@@ -124,6 +127,13 @@ int main(int argc, char** argv) {
                                   " is not a loopback address: anyone who reaches it may call the providers");
   }
 
+  std::unique_ptr<Authenticator> cache;
+  if (authenticator && settings.authCacheSeconds > 0) {
+    cache.reset(new CachingAuthenticator(
+        *authenticator, std::chrono::seconds(settings.authCacheSeconds),
+        settings.authentication == AuthMode::PasswordFile ? settings.passwordFile : std::string()));
+  }
+
   ServerOptions options;
   options.address = settings.address;
   options.port = settings.port;
@@ -155,7 +165,7 @@ int main(int argc, char** argv) {
     log.write(level, "provider " + HostLog::printable(id) + ": " + HostLog::printable(text));
   });
   CimOperations operations(broker, classes, registrations);
-  CimServer server(options, operations, authenticator.get(), log);
+  CimServer server(options, operations, cache ? cache.get() : authenticator.get(), log);
   // Listen first: a port in use ends the host before any module starts work.
   if (!server.bind(&error)) return fail(error);
   for (const ZARN::Host::ProviderRegistration& r : registrations) {
@@ -173,7 +183,11 @@ int main(int argc, char** argv) {
   std::cout << "zarn-cimd: serving http://" << settings.address << ":" << server.port()
             << "/cimom (root " << root << ", authentication " << authModeName(settings.authentication)
             << ")" << std::endl;
+  // The socket listens already, so clients systemd lets in after this are
+  // queued, not refused (Type=notify; nothing happens outside systemd).
+  sd_notify(0, "READY=1");
   const bool served = server.run();
+  sd_notify(0, "STOPPING=1");
   onStopSignal(0);  // ends the stopper when serving ended by itself
   stopper.join();
   log.write(LogLevel::Info, "stopping");
