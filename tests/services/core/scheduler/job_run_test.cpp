@@ -110,6 +110,33 @@ TEST_F(JobRun, OutputBecomesTheStatusWhateverTheExitStatus) {
   EXPECT_EQ(std::string::npos, logText().find("is output"));
 }
 
+// What a client or a tool hands in reaches the log as one readable line: a
+// terminal reading it obeys no escape sequence, and a huge value is cut.
+TEST_F(JobRun, ClientValuesAndOutputAreLoggedEscapedAndCut) {
+  const std::string path = "root/cimv2:X.Name=\"\x1b[2J\x1b]0;owned\x07\xff\" " + std::string(100 * 1024, 'p');
+  add(path, "m", 2);
+  setToolOutput("line\x1b[31m red\n" + std::string(200 * 1024, 'o'));
+  clearLog();
+  check();
+  ASSERT_TRUE(settled());
+  const std::string log = logText();
+  const std::string::size_type at = log.find("Output while running the command :");
+  ASSERT_NE(std::string::npos, at) << log.substr(0, 2000);
+  const std::string line = log.substr(at, log.find('\n', at) - at);
+  EXPECT_EQ(std::string::npos, line.find('\x1b'));
+  EXPECT_EQ(std::string::npos, line.find('\x07'));
+  EXPECT_EQ(std::string::npos, line.find('\xff'));
+  EXPECT_NE(std::string::npos, line.find("Name=\"\\x1b[2J\\x1b]0;owned\\x07\\xff\"")) << line.substr(0, 300);
+  EXPECT_NE(std::string::npos, line.find("line\\x1b[31m red\\x0a"));
+  EXPECT_LT(line.size(), 8u * 1024) << "a value of 100 KiB was not cut";
+  EXPECT_NE(std::string::npos, line.find("[cut: ")) << line.substr(0, 3000);
+  // Nothing of it is cut where it matters: the status keeps the whole output.
+  ZARN_ScheduledJob* job = only();
+  ASSERT_NE(nullptr, job);
+  EXPECT_EQ(200u * 1024 + 14, job->JobStatus.value.size());
+  ZARN_ScheduledJob::destroy(job);
+}
+
 TEST_F(JobRun, LastRunRemovesTheJobUnlimitedRunsStay) {
   const std::string once = add("once", "m", 1);
   const std::string forever = add("forever", "m", 0);
