@@ -18,10 +18,9 @@ port=${ZARN_DEMO_PORT:-5988}
 user=demo
 
 bash scripts/install-deps.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # Only what is installed; the tests and benchmarks are run-tests.sh's.
-targets=(ZARN_Internal_Module zarn-common zarn_invoke_method zarn-cimd zarn-cimd-passwd)
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN_BUILD_TESTS=OFF -DZARN_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
 cmake --install "$build" --prefix "$root" >/dev/null
 echo "Installed into $root"
 
