@@ -4,6 +4,7 @@
 #ifndef ZARN_TESTS_FAULT_JOBCLIENT_H
 #define ZARN_TESTS_FAULT_JOBCLIENT_H
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,7 +28,8 @@ class JobClient {
   // Delete; true when it answered 0.
   bool remove(const std::string& instanceId);
   // The return value of the last create or remove; -1 when there was none.
-  int64_t lastReturn() const { return m_lastReturn; }
+  // Threads that share a client share it too.
+  int64_t lastReturn() const { return m_lastReturn.load(); }
   // The InstanceIDs of an enumeration, in its order; `answered` false when
   // the enumeration failed.
   std::vector<std::string> ids(bool* answered = nullptr);
@@ -50,7 +52,7 @@ class JobClient {
  private:
   ZARN::Host::Broker m_broker;
   bool m_ready = true;
-  int64_t m_lastReturn = -1;
+  std::atomic<int64_t> m_lastReturn{-1};
 };
 
 // The local time of day `ahead` seconds from now, in seconds after midnight
