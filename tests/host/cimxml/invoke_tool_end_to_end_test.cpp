@@ -5,8 +5,6 @@
 // within one period of the scheduling thread (5 seconds).
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <tinyxml.h>
 #include <unistd.h>
@@ -19,6 +17,7 @@
 
 #include "CimPost.h"
 #include "CimdProcess.h"
+#include "FreePort.h"
 #include "HostRootLayout.h"
 #include "JobTime.h"
 #include "support/TempDir.h"
@@ -33,19 +32,6 @@ const char kAuthorization[] = "Basic c2NoZWR1bGVyOnJ1bi10aGUtam9icw==";  // sche
 const char kServicePath[] =
     "root/cimv2:ZARN_SchedulerService.SystemCreationClassName=\"ZARN_SchedulerService\",SystemName=\"ZARN\","
     "CreationClassName=\"ZARN_SchedulerService\",Name=\"Scheduler Service\"";
-
-// A port nothing listens on (taken from the system and given back).
-int closedPort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 class ScheduledRuns : public ::testing::Test {
  protected:
@@ -141,7 +127,7 @@ TEST_F(ScheduledRuns, AMethodOfTheServiceAndOneThatDoesNotExist) {
 }
 
 TEST_F(ScheduledRuns, AHostThatIsDown) {
-  start("down", closedPort());
+  start("down", freePort());
   const std::string id = schedule(kServicePath, "StartService");
   ASSERT_FALSE(id.empty());
   const std::string status = statusOnceRun(id);

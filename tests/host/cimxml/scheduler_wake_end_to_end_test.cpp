@@ -4,8 +4,6 @@
 // the host stays down.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include <thread>
 
 #include "CimdProcess.h"
+#include "FreePort.h"
 #include "Command.h"
 #include "HostRootLayout.h"
 #include "support/TempDir.h"
@@ -29,19 +28,6 @@ namespace {
 
 const char kUser[] = "scheduler";
 const char kPassword[] = "wake-it-up";
-
-// A port nothing listens on (taken from the system and given back).
-int freePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-  close(s);
-  return ntohs(a.sin_port);
-}
 
 bool oneLine(const std::string& text) { return !text.empty() && text.find('\n') == text.size() - 1; }
 
