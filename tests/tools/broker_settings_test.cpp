@@ -86,6 +86,19 @@ TEST(BrokerSettings, RefusesTimeOutsThatAreNotWholeSeconds) {
   EXPECT_EQ(settings.timeoutSeconds, 86400);
 }
 
+TEST(BrokerSettings, CertificateCheckingIsOnUnlessTurnedOff) {
+  BrokerSettings settings;
+  std::string error;
+  ASSERT_TRUE(resolveBrokerSettings({{"cim_tls_verify", "false"}}, fromMap({}), settings, error)) << error;
+  EXPECT_FALSE(settings.tlsVerify);
+  ASSERT_TRUE(resolveBrokerSettings({{"cim_tls_verify", "false"}}, fromMap({{"ZARN_CIM_TLS_VERIFY", ""}}), settings,
+                                    error))
+      << error;
+  EXPECT_TRUE(settings.tlsVerify);
+  EXPECT_FALSE(resolveBrokerSettings({{"cim_tls_verify", "no"}}, fromMap({}), settings, error));
+  EXPECT_EQ(error, "\"cim_tls_verify\" (or ZARN_CIM_TLS_VERIFY) must be true or false, not \"no\"");
+}
+
 // The file of the test's own installation root, next to the logging settings.
 TEST(BrokerSettings, ReadsTheStacksSettingsFile) {
   const std::string path = ZARN::installPath("etc/zarn/zarn.xml");

@@ -1,6 +1,7 @@
 #include "cimclient/BrokerClient.h"
 
 #include "cimclient/PasswordFile.h"
+#include "zarn/Logging.h"
 
 namespace ZARN {
 namespace CimClient {
@@ -11,6 +12,11 @@ bool BrokerClient::open(std::string& error) {
   wipe(m_password);
   if (!loadBrokerSettings(m_settings, error) || !endpointUrl(m_settings.url, m_endpoint, error))
     return false;
+  if (!m_settings.tlsVerify && m_endpoint.compare(0, 8, "https://") == 0 && g_zarn_log_level <= ZARN_LOG_WARN)
+    zarn_log_message(ZARN_LOG_WARN, nullptr, __FILE__, __LINE__, __func__,
+                     ("cim_tls_verify is false: the certificate of " + m_endpoint +
+                      " is not checked, so anyone in between may read the password")
+                         .c_str());
   return m_settings.user.empty() || m_settings.passwordFile.empty() ||
          readPasswordFile(m_settings.passwordFile, m_password, error);
 }
@@ -28,6 +34,7 @@ CallOutcome BrokerClient::post(const std::vector<std::string>& operationHeaders,
   request.user = m_settings.user;
   request.password = m_password;
   request.caFile = m_settings.caFile;
+  request.verifyPeer = m_settings.tlsVerify;
   request.connectTimeoutSeconds = m_settings.connectTimeoutSeconds;
   request.timeoutSeconds = m_settings.timeoutSeconds;
   request.timeLimitMilliseconds = timeLimitMilliseconds;

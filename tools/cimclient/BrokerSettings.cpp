@@ -61,6 +61,13 @@ bool resolveBrokerSettings(const std::map<std::string, std::string>& fileValues,
   settings.passwordFile =
       lookup(fileValues, environment, "cim_password_file", "ZARN_CIM_PASSWORD_FILE");
   settings.caFile = lookup(fileValues, environment, "cim_ca_file", "ZARN_CIM_CA_FILE");
+  const std::string verify = lookup(fileValues, environment, "cim_tls_verify", "ZARN_CIM_TLS_VERIFY");
+  if (verify == "false") {
+    settings.tlsVerify = false;
+  } else if (!verify.empty() && verify != "true") {
+    error = "\"cim_tls_verify\" (or ZARN_CIM_TLS_VERIFY) must be true or false, not \"" + verify + "\"";
+    return false;
+  }
   return parseSeconds(lookup(fileValues, environment, "cim_connect_timeout",
                              "ZARN_CIM_CONNECT_TIMEOUT"),
                       kDefaultConnectTimeoutSeconds, "cim_connect_timeout",

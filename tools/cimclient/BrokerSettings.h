@@ -11,6 +11,8 @@
 //   cim_user              ZARN_CIM_USER                (none: no authentication)
 //   cim_password_file     ZARN_CIM_PASSWORD_FILE       (none: empty password)
 //   cim_ca_file           ZARN_CIM_CA_FILE             (the system's CA store)
+//   cim_tls_verify        ZARN_CIM_TLS_VERIFY          true (false: an https broker's
+//                                                      certificate is not checked)
 //   cim_connect_timeout   ZARN_CIM_CONNECT_TIMEOUT     10 (seconds)
 //   cim_timeout           ZARN_CIM_TIMEOUT             300 (seconds, whole call)
 //
@@ -31,6 +33,7 @@ struct BrokerSettings {
   std::string user;
   std::string passwordFile;
   std::string caFile;
+  bool tlsVerify = true;
   long connectTimeoutSeconds = 0;
   long timeoutSeconds = 0;
 };
@@ -45,7 +48,8 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 
 // The settings from the values of the settings file and the environment.
 // False with `error` naming the setting when a time-out is not a whole number
-// of seconds from 1 to kMaxTimeoutSeconds.
+// of seconds from 1 to kMaxTimeoutSeconds, or cim_tls_verify is not
+// "true" or "false".
 bool resolveBrokerSettings(const std::map<std::string, std::string>& fileValues,
                            const EnvironmentLookup& environment, BrokerSettings& settings,
                            std::string& error);

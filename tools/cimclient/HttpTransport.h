@@ -19,6 +19,7 @@ struct HttpRequest {
   std::string user;
   std::string password;
   std::string caFile;                // empty: the system's CA store
+  bool verifyPeer = true;            // false: any certificate and host name do
   long connectTimeoutSeconds = 10;
   long timeoutSeconds = 300;
   // More than zero: the whole call, connecting included, ends within this

@@ -5,7 +5,9 @@
 // It reads the settings (see CimdSettings.h), the class descriptions from
 // the schema's MOF files and the providers from the sfcb registration file,
 // loads the modules through the in-house broker and answers CIM operation
-// requests on http://ADDRESS:PORT/cimom until it gets SIGINT or SIGTERM.
+// requests on http://ADDRESS:PORT/cimom (and https://HTTPS_ADDRESS:HTTPS_PORT
+// with a certificate) until it gets SIGINT or SIGTERM; requests in progress
+// then get up to five seconds to finish.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -142,7 +144,26 @@ int main(int argc, char** argv) {
   options.keepAliveRequests = settings.keepAliveRequests;
   options.keepAliveTimeout = settings.keepAliveTimeout;
   options.requestTimeout = settings.requestTimeout;
+  options.headerTimeout = settings.headerTimeout;
+  options.maxConnections = settings.maxConnections;
+  options.maxConnectionsPerAddress = settings.maxConnectionsPerAddress;
   options.realm = settings.realm;
+  if (settings.tlsCertificate.empty() != settings.tlsPrivateKey.empty())
+    return fail("HTTPS needs both tls_certificate and tls_private_key");
+  options.tlsCertificate = settings.tlsCertificate;
+  options.tlsPrivateKey = settings.tlsPrivateKey;
+  options.httpsAddress = settings.httpsAddress;
+  options.httpsPort = settings.httpsPort;
+  if (authenticator && !isLoopback(settings.address)) {
+    options.refusePlainCredentials = !settings.allowPlainHttpCredentials;
+    if (options.refusePlainCredentials)
+      log.write(LogLevel::Info, "plain HTTP on " + settings.address +
+                                    " refuses requests, so that no password travels in the clear"
+                                    " (allow_plain_http_credentials is false)");
+    else
+      log.write(LogLevel::Warn, "plain HTTP on " + settings.address +
+                                    " accepts passwords in the clear (allow_plain_http_credentials is true)");
+  }
 
   // Children the module starts (its job runs) must not inherit a pipe
   // end, hence O_CLOEXEC.
@@ -183,6 +204,9 @@ int main(int argc, char** argv) {
   std::cout << "zarn-cimd: serving http://" << settings.address << ":" << server.port()
             << "/cimom (root " << root << ", authentication " << authModeName(settings.authentication)
             << ")" << std::endl;
+  if (server.httpsPort() > 0)
+    std::cout << "zarn-cimd: serving https://" << settings.httpsAddress << ":" << server.httpsPort() << "/cimom"
+              << std::endl;
   // The socket listens already, so clients systemd lets in after this are
   // queued, not refused (Type=notify; nothing happens outside systemd).
   sd_notify(0, "READY=1");

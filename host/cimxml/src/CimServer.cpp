@@ -1,180 +1,272 @@
 #include "zarn/cimxml/CimServer.h"
 
-#include <httplib.h>
+#include <openssl/ssl.h>
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
-#include "zarn/cimxml/BasicCredentials.h"
-#include "zarn/cimxml/CimRequest.h"
-#include "zarn/cimxml/CimStatusCode.h"
+#include "CimHttpHandler.h"
+#include "ConnectionLimit.h"
+#include "HttpSession.h"
 
 namespace ZARN {
 namespace CimXml {
 
-class CimServer::Impl {
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+
+class CimServer::Impl : public SessionHost {
  public:
   Impl(const ServerOptions& options, const CimOperations& operations, Authenticator* authenticator,
        HostLog& log)
-      : m_options(options), m_operations(operations), m_authenticator(authenticator), m_log(log) {
-    const std::size_t threads = static_cast<std::size_t>(options.threads);
-    m_http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    m_http.set_keep_alive_max_count(static_cast<std::size_t>(options.keepAliveRequests));
-    m_http.set_keep_alive_timeout(options.keepAliveTimeout);
-    m_http.set_read_timeout(options.requestTimeout, 0);
-    m_http.set_write_timeout(options.requestTimeout, 0);
-    m_http.set_payload_max_length(options.maxRequestSize);
-    // Headers and body go out in separate writes; without this, Nagle and
-    // delayed acknowledgements hold every answer back by tens of milliseconds.
-    m_http.set_tcp_nodelay(true);
-    // The library's default also sets SO_REUSEPORT, which would let a second
-    // host bind the same port and take half the connections (and run a
-    // second scheduler over the same store). Reusing an address in TIME_WAIT
-    // is all a restart needs.
-    m_http.set_socket_options([](socket_t sock) {
-      int yes = 1;
-      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    m_http.Post("/cimom", [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); });
-    m_http.Get("/cimom", [](const httplib::Request&, httplib::Response& res) {
-      res.status = 405;
-      res.set_header("Allow", "POST");
-    });
-    // M-POST (the HTTP Extension Framework's POST) is answered 501, so that
-    // clients send the request again as a plain POST. The library refuses
-    // a method it does not know before reading the headers, so the rest of
-    // that request is still unread: the connection must close.
-    m_http.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request& req, httplib::Response& res) {
-          if (res.status != 400 || req.method != "M-POST") return httplib::Server::HandlerResponse::Unhandled;
-          res.status = 501;
-          res.set_header("Connection", "close");
-          return httplib::Server::HandlerResponse::Handled;
-        }));
-    // What the HTTP library refuses before a handler runs (a body over the
-    // limit, a request it cannot read) is logged here.
-    m_http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-      if (res.status == 413)
-        m_log.write(LogLevel::Warn, req.remote_addr + ": request body over " +
-                                        std::to_string(m_options.maxRequestSize) + " bytes refused");
-      else if (res.status == 400 && req.path != "/cimom")
-        m_log.write(LogLevel::Warn, req.remote_addr + ": unreadable HTTP request refused");
-    });
+      : m_options(options),
+        m_handler(m_options, operations, authenticator, log),
+        m_log(log),
+        m_limit(static_cast<std::size_t>(options.maxConnections),
+                static_cast<std::size_t>(options.maxConnectionsPerAddress)),
+        m_workers(static_cast<std::size_t>(options.threads)),
+        m_work(asio::make_work_guard(m_io)),
+        m_plain(m_io),
+        m_secure(m_io),
+        m_grace(m_io) {}
+
+  ~Impl() override {
+    // Handlers still queued (a run() that never began) hold sessions that
+    // report to this object as they go.
+    m_work.reset();
+    m_workers.join();
   }
 
   bool bind(std::string* error) {
-    if (m_options.port == 0) {
-      m_port = m_http.bind_to_any_port(m_options.address);
-    } else if (m_http.bind_to_port(m_options.address, m_options.port)) {
-      m_port = m_options.port;
-    } else {
-      m_port = -1;
-    }
-    if (m_port <= 0) {
-      *error = "cannot listen on " + m_options.address + " port " + std::to_string(m_options.port);
-      return false;
+    if (!listen(m_plain, m_options.address, m_options.port, &m_port, error)) return false;
+    if (!m_options.tlsCertificate.empty() && !m_options.tlsPrivateKey.empty()) {
+      if (!makeTlsContext(error)) return false;
+      if (!listen(m_secure, m_options.httpsAddress, m_options.httpsPort, &m_httpsPort, error)) return false;
     }
     return true;
   }
 
   int port() const { return m_port; }
-  bool run() { return m_http.listen_after_bind(); }
-  void stop() { m_http.stop(); }
+  int httpsPort() const { return m_httpsPort; }
 
- private:
-  static CimHttpHeaders cimHeaders(const httplib::Request& req) {
-    CimHttpHeaders h;
-    auto take = [&](const char* name, bool* has, std::string* value) {
-      *has = req.has_header(name);
-      if (*has && value) *value = req.get_header_value(name);
-    };
-    take("CIMOperation", &h.hasOperation, &h.operation);
-    take("CIMMethod", &h.hasMethod, &h.method);
-    take("CIMObject", &h.hasObject, &h.object);
-    take("CIMProtocolVersion", &h.hasProtocolVersion, &h.protocolVersion);
-    take("CIMBatch", &h.hasBatch, nullptr);
-    return h;
+  bool run() {
+    if (m_port <= 0) return false;
+    accept(m_plain, false);
+    if (m_tls) accept(m_secure, true);
+    std::vector<std::thread> io;
+    for (int i = 1; i < m_options.ioThreads; ++i) io.emplace_back([this] { m_io.run(); });
+    m_io.run();
+    for (std::thread& t : io) t.join();
+    // Only answers being computed are left; no client can hold them up.
+    m_workers.join();
+    return true;
   }
 
-  // The authenticated user, or false with the 401 answer made.
-  bool authenticate(const httplib::Request& req, httplib::Response& res, std::string* user) {
-    BasicCredentials credentials;
-    std::string detail;
-    AuthResult result = AuthResult::Refused;
-    if (!req.has_header("Authorization")) {
-      detail = "no credentials";
-    } else if (!parseBasicCredentials(req.get_header_value("Authorization"), &credentials)) {
-      detail = "credentials that are not HTTP Basic";
-    } else {
-      result = m_authenticator->authenticate(credentials.user, credentials.password, req.remote_addr, &detail);
-    }
-    if (result == AuthResult::Accepted) {
-      *user = credentials.user;
+  void stop() {
+    asio::post(m_io, [this] { windDown(); });
+  }
+
+  // SessionHost
+  const ServerOptions& options() const override { return m_options; }
+  const CimHttpHandler& handler() const override { return m_handler; }
+  HostLog& log() override { return m_log; }
+  void onWorker(std::function<void()> work) override {
+    asio::post(m_workers, [guard = asio::make_work_guard(m_io), work = std::move(work)] { work(); });
+  }
+  void ended(HttpSessionBase* session, const std::string& peer) override {
+    m_limit.release(peer);
+    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    m_sessions.erase(session);
+  }
+
+ private:
+  bool listen(tcp::acceptor& acceptor, const std::string& address, int port, int* bound, std::string* error) {
+    *error = "cannot listen on " + address + " port " + std::to_string(port);
+    beast::error_code ec;
+    tcp::resolver resolver(m_io);
+    const auto endpoints = resolver.resolve(address, std::to_string(port),
+                                            tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+    if (ec) return false;
+    for (const auto& entry : endpoints) {
+      acceptor.close(ec);
+      acceptor.open(entry.endpoint().protocol(), ec);
+      if (ec) continue;
+      // Reusing an address in TIME_WAIT is all a restart needs; SO_REUSEPORT
+      // would let a second host take half the connections (and run a second
+      // scheduler over the same store).
+      acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+      acceptor.bind(entry.endpoint(), ec);
+      if (ec) continue;
+      acceptor.listen(asio::socket_base::max_listen_connections, ec);
+      if (ec) continue;
+      *bound = acceptor.local_endpoint().port();
+      error->clear();
       return true;
     }
-    const LogLevel level = result == AuthResult::Unavailable ? LogLevel::Error : LogLevel::Warn;
-    if (m_log.enabled(level))
-      m_log.write(level, req.remote_addr + ": authentication failed" +
-                             (credentials.user.empty() ? std::string()
-                                                       : " for user '" + HostLog::printable(credentials.user) + "'") +
-                             ": " + detail);
-    res.status = 401;
-    res.set_header("WWW-Authenticate", "Basic realm=\"" + m_options.realm + "\"");
+    acceptor.close(ec);
     return false;
   }
 
-  void serve(const httplib::Request& req, httplib::Response& res) {
-    std::string user;
-    if (m_authenticator && !authenticate(req, res, &user)) return;
-    const std::string who = req.remote_addr + (user.empty() ? std::string() : " " + user);
-    CimRequest request;
-    bool parsed = false;
-    try {
-      ProtocolError error;
-      if (!parseCimRequest(cimHeaders(req), req.body, &request, &error)) {
-        res.status = error.httpStatus;
-        res.set_header("CIMError", error.cimError);
-        m_log.write(LogLevel::Warn, who + ": request refused (" + std::to_string(error.httpStatus) + " " +
-                                        error.cimError + "): " + HostLog::printable(error.message));
-        return;
-      }
-      parsed = true;
-      const Host::CallContext caller = user.empty() ? Host::CallContext() : Host::CallContext::forUser(user);
-      OperationOutcome outcome;
-      std::string body = m_operations.respond(request, caller, &outcome);
-      answer(res, std::move(body));
-      if (m_log.enabled(LogLevel::Info)) {
-        std::string line = who + " " + HostLog::printable(request.methodName) + " " +
-                           HostLog::printable(request.nameSpace) + ": ";
-        line += outcome.cimStatus == CIM_OK ? std::string("ok")
-                                            : std::string(cimStatusName(outcome.cimStatus)) + " " +
-                                                  HostLog::printable(outcome.description);
-        m_log.write(LogLevel::Info, line);
-      }
-    } catch (const std::exception& e) {
-      m_log.write(LogLevel::Error, who + ": request failed: " + HostLog::printable(e.what()));
-      if (parsed) {
-        try {
-          answer(res, CimOperations::errorResponse(request, CIM_FAILED, "the host could not complete the request"));
-          return;
-        } catch (...) {
-        }
-      }
-      res.status = 500;
+  bool makeTlsContext(std::string* error) {
+    m_tls.reset(new asio::ssl::context(asio::ssl::context::tls_server));
+    m_tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                       asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                       asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
+    SSL_CTX_set_min_proto_version(m_tls->native_handle(), TLS1_2_VERSION);
+    beast::error_code ec;
+    m_tls->use_certificate_chain_file(m_options.tlsCertificate, ec);
+    if (ec) {
+      *error = "tls_certificate " + m_options.tlsCertificate + ": " + ec.message();
+      return false;
+    }
+    m_tls->use_private_key_file(m_options.tlsPrivateKey, asio::ssl::context::pem, ec);
+    if (ec) {
+      *error = "tls_private_key " + m_options.tlsPrivateKey + ": " + ec.message();
+      return false;
+    }
+    if (SSL_CTX_check_private_key(m_tls->native_handle()) != 1) {
+      *error = "tls_private_key " + m_options.tlsPrivateKey + " does not belong to the certificate";
+      return false;
+    }
+    return true;
+  }
+
+  void accept(tcp::acceptor& acceptor, bool secure) {
+    acceptor.async_accept(asio::make_strand(m_io), [this, &acceptor, secure](beast::error_code ec, tcp::socket s) {
+      if (m_stopping) return;
+      if (!ec) admit(std::move(s), secure);
+      // Out of descriptors and the like: keep accepting, the next may work.
+      accept(acceptor, secure);
+    });
+  }
+
+  void admit(tcp::socket socket, bool secure) {
+    beast::error_code ec;
+    const tcp::endpoint remote = socket.remote_endpoint(ec);
+    if (ec) return;
+    const std::string peer = remote.address().to_string();
+    std::string why;
+    if (!m_limit.admit(peer, &why)) {
+      socket.close(ec);
+      logRefused(peer, why);
+      return;
+    }
+    // Headers and body go out in separate writes; without this, Nagle and
+    // delayed acknowledgements hold answers back by tens of milliseconds.
+    socket.set_option(tcp::no_delay(true), ec);
+    std::shared_ptr<HttpSessionBase> session;
+    if (secure) {
+      auto s = std::make_shared<HttpSession<beast::ssl_stream<beast::tcp_stream>>>(*this, peer, std::move(socket),
+                                                                                   *m_tls);
+      session = s;
+      remember(session);
+      s->start();
+    } else {
+      auto s = std::make_shared<HttpSession<beast::tcp_stream>>(*this, peer, std::move(socket));
+      session = s;
+      remember(session);
+      s->start();
     }
   }
 
-  static void answer(httplib::Response& res, std::string body) {
-    res.status = 200;
-    res.set_header("CIMOperation", "MethodResponse");
-    res.body = std::move(body);
-    res.set_header("Content-Type", "application/xml; charset=\"utf-8\"");
+  void remember(const std::shared_ptr<HttpSessionBase>& session) {
+    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    m_sessions[session.get()] = session;
+  }
+
+  // A flood of refused connections is one log line a second, with a count.
+  void logRefused(const std::string& peer, const std::string& why) {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(m_refusedMutex);
+    if (now - m_lastRefusedLog < std::chrono::seconds(1)) {
+      ++m_refusedUnlogged;
+      return;
+    }
+    m_lastRefusedLog = now;
+    std::string line = "connection from " + peer + " closed: " + why;
+    if (m_refusedUnlogged > 0) line += " (and " + std::to_string(m_refusedUnlogged) + " more refused before)";
+    m_refusedUnlogged = 0;
+    m_log.write(LogLevel::Warn, line);
+  }
+
+  std::vector<std::shared_ptr<HttpSessionBase>> sessions() {
+    std::vector<std::shared_ptr<HttpSessionBase>> out;
+    std::lock_guard<std::mutex> lock(m_sessionsMutex);
+    for (auto& s : m_sessions) {
+      if (auto p = s.second.lock()) out.push_back(std::move(p));
+    }
+    return out;
+  }
+
+  void windDown() {
+    if (m_stopping) return;
+    m_stopping = true;
+    beast::error_code ec;
+    m_plain.close(ec);
+    m_secure.close(ec);
+    for (auto& s : sessions()) s->wind_down();
+    m_work.reset();
+    m_grace.expires_after(std::chrono::milliseconds(m_options.stopGraceMs));
+    m_grace.async_wait([this](beast::error_code e) {
+      if (e) return;
+      for (auto& s : sessions()) s->close_now();
+      // Answers still being computed are not written any more.
+      m_io.stop();
+    });
+    // The timer alone must not keep the loop up once every session is gone.
+    watchForLastSession();
+  }
+
+  void watchForLastSession() {
+    bool none;
+    {
+      std::lock_guard<std::mutex> lock(m_sessionsMutex);
+      none = m_sessions.empty();
+    }
+    if (none) {
+      m_grace.cancel();
+      return;
+    }
+    m_poll.reset(new asio::steady_timer(m_io, std::chrono::milliseconds(20)));
+    m_poll->async_wait([this](beast::error_code e) {
+      if (!e) watchForLastSession();
+    });
   }
 
   const ServerOptions m_options;
-  const CimOperations& m_operations;
-  Authenticator* m_authenticator;
+  CimHttpHandler m_handler;
   HostLog& m_log;
-  httplib::Server m_http;
+  ConnectionLimit m_limit;
+  std::mutex m_sessionsMutex;
+  std::unordered_map<HttpSessionBase*, std::weak_ptr<HttpSessionBase>> m_sessions;
+  std::mutex m_refusedMutex;
+  std::chrono::steady_clock::time_point m_lastRefusedLog{};
+  std::size_t m_refusedUnlogged = 0;
+  std::unique_ptr<asio::ssl::context> m_tls;
+  // The loop and the pool go before what their sessions report to.
+  asio::thread_pool m_workers;
+  asio::io_context m_io;
+  asio::executor_work_guard<asio::io_context::executor_type> m_work;
+  tcp::acceptor m_plain;
+  tcp::acceptor m_secure;
+  asio::steady_timer m_grace;
+  std::unique_ptr<asio::steady_timer> m_poll;
+  std::atomic<bool> m_stopping{false};
   int m_port = -1;
+  int m_httpsPort = -1;
 };
 
 CimServer::CimServer(const ServerOptions& options, const CimOperations& operations, Authenticator* authenticator,
@@ -185,6 +277,7 @@ CimServer::~CimServer() = default;
 
 bool CimServer::bind(std::string* error) { return m_impl->bind(error); }
 int CimServer::port() const { return m_impl->port(); }
+int CimServer::httpsPort() const { return m_impl->httpsPort(); }
 bool CimServer::run() { return m_impl->run(); }
 void CimServer::stop() { m_impl->stop(); }
 

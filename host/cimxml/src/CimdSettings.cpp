@@ -103,6 +103,37 @@ bool applySetting(CimdSettings* s, const std::string& name, const std::string& v
   } else if (name == "request_timeout") {
     if (!number(1, 3600)) return false;
     s->requestTimeout = static_cast<int>(n);
+  } else if (name == "header_timeout") {
+    if (!number(1, 3600)) return false;
+    s->headerTimeout = static_cast<int>(n);
+  } else if (name == "max_connections") {
+    if (!number(1, 1000000)) return false;
+    s->maxConnections = static_cast<int>(n);
+  } else if (name == "max_connections_per_address") {
+    if (!number(1, 1000000)) return false;
+    s->maxConnectionsPerAddress = static_cast<int>(n);
+  } else if (name == "tls_certificate") {
+    s->tlsCertificate = below(s->root, value);
+  } else if (name == "tls_private_key") {
+    s->tlsPrivateKey = below(s->root, value);
+  } else if (name == "https_address") {
+    if (value.empty()) {
+      *error = "setting https_address is empty";
+      return false;
+    }
+    s->httpsAddress = value;
+  } else if (name == "https_port") {
+    if (!number(0, 65535)) return false;
+    s->httpsPort = static_cast<int>(n);
+  } else if (name == "allow_plain_http_credentials") {
+    if (value == "true") {
+      s->allowPlainHttpCredentials = true;
+    } else if (value == "false") {
+      s->allowPlainHttpCredentials = false;
+    } else {
+      *error = "setting allow_plain_http_credentials: '" + value + "' is not true or false";
+      return false;
+    }
   } else if (name == "authentication") {
     if (value == "password_file") {
       s->authentication = AuthMode::PasswordFile;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -18,6 +19,7 @@ namespace cimd_test {
 namespace {
 
 const char kServing[] = "serving http://127.0.0.1:";
+const char kServingHttps[] = "serving https://127.0.0.1:";
 
 }  // namespace
 
@@ -47,9 +49,13 @@ CimdProcess::CimdProcess(const std::string& root, const std::vector<std::pair<st
     _exit(127);
   }
   close(out[1]);
-  // Read the first line: the address it serves, or nothing when it ends.
+  // Read the first line: the address it serves, or nothing when it ends;
+  // with HTTPS, the second line tells that address.
+  bool https = false;
+  for (const auto& s : settings) https = https || s.first == "tls_certificate";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (m_startOutput.find('\n') == std::string::npos) {
+  auto lines = [this] { return std::count(m_startOutput.begin(), m_startOutput.end(), '\n'); };
+  while (lines() < (https ? 2 : 1)) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     struct pollfd p = {out[0], POLLIN, 0};
     if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
@@ -61,6 +67,8 @@ CimdProcess::CimdProcess(const std::string& root, const std::vector<std::pair<st
   close(out[0]);
   const std::string::size_type at = m_startOutput.find(kServing);
   if (at != std::string::npos) m_port = std::atoi(m_startOutput.c_str() + at + sizeof kServing - 1);
+  const std::string::size_type secure = m_startOutput.find(kServingHttps);
+  if (secure != std::string::npos) m_httpsPort = std::atoi(m_startOutput.c_str() + secure + sizeof kServingHttps - 1);
 }
 
 CimdProcess::~CimdProcess() { stop(); }
@@ -87,6 +95,7 @@ int CimdProcess::stop() {
   }
   m_pid = -1;
   m_port = -1;
+  m_httpsPort = -1;
   return status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -25,6 +25,8 @@ class CimdProcess {
   // Whether it started and told its port.
   bool running() const { return m_port > 0; }
   int port() const { return m_port; }
+  // The HTTPS port when it serves HTTPS (with a tls_certificate), else -1.
+  int httpsPort() const { return m_httpsPort; }
   // What it printed before it failed to start, or its log.
   std::string log() const;
 
@@ -38,6 +40,7 @@ class CimdProcess {
   std::string m_root;
   pid_t m_pid = -1;
   int m_port = -1;
+  int m_httpsPort = -1;
   std::string m_startOutput;
 };
 

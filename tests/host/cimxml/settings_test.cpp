@@ -18,6 +18,12 @@ TEST(Settings, DefaultsLieBelowTheRoot) {
   ASSERT_EQ(s.classFiles.size(), 4u);
   EXPECT_NE(s.classFiles.front().find("-qualifiers.mof"), std::string::npos);
   EXPECT_EQ(s.authCacheSeconds, 60);
+  EXPECT_EQ(s.headerTimeout, 10);
+  EXPECT_EQ(s.maxConnections, 1024);
+  EXPECT_EQ(s.maxConnectionsPerAddress, 64);
+  EXPECT_EQ(s.httpsPort, 5989);
+  EXPECT_TRUE(s.tlsCertificate.empty());
+  EXPECT_FALSE(s.allowPlainHttpCredentials);
 }
 
 TEST(Settings, FileThenCommandLine) {
@@ -56,6 +62,10 @@ TEST(Settings, Refusals) {
       {"pam_service", "../x", "setting pam_service: '../x' is not a service name"},
       {"realm", "a\"b", "setting realm may not hold quotes or backslashes"},
       {"auth_cache_seconds", "3601", "setting auth_cache_seconds: '3601' is not a whole number from 0 to 3600"},
+      {"header_timeout", "0", "setting header_timeout: '0' is not a whole number from 1 to 3600"},
+      {"max_connections", "0", "setting max_connections: '0' is not a whole number from 1 to 1000000"},
+      {"https_port", "-1", "setting https_port: '-1' is not a whole number from 0 to 65535"},
+      {"allow_plain_http_credentials", "yes", "setting allow_plain_http_credentials: 'yes' is not true or false"},
       {"colour", "blue", "unknown setting 'colour'"},
   };
   for (const auto& c : cases) {

@@ -13,7 +13,20 @@
 //   max_request_size      4194304 bytes of request body (1024 to 1 GiB)
 //   keep_alive_requests   100     requests on one connection before it closes
 //   keep_alive_timeout    5       seconds an idle connection stays open
-//   request_timeout       30      seconds to read a request or write a response
+//   request_timeout       30      seconds to read a whole request, from its
+//                                 first byte, or to write a response
+//   header_timeout        10      seconds to read a request's headers, from
+//                                 its first byte
+//   max_connections       1024    connections open at once; more are closed
+//   max_connections_per_address 64  the same from one client address
+//   tls_certificate       (empty) PEM certificate (chain) for HTTPS
+//   tls_private_key       (empty) its PEM private key; with both set, HTTPS
+//                                 is served beside plain HTTP
+//   https_address         127.0.0.1
+//   https_port            5989 (0: any free port, printed at start)
+//   allow_plain_http_credentials  false: with authentication on and address
+//                                 beyond loopback, plain HTTP is refused
+//                                 (403, no Basic challenge); true allows it
 //   authentication        password_file | pam | none
 //   password_file         etc/zarn/zarn-cimd.passwd
 //   pam_service           zarn-cimd
@@ -56,6 +69,14 @@ struct CimdSettings {
   int keepAliveRequests = 100;
   int keepAliveTimeout = 5;
   int requestTimeout = 30;
+  int headerTimeout = 10;
+  int maxConnections = 1024;
+  int maxConnectionsPerAddress = 64;
+  std::string tlsCertificate;
+  std::string tlsPrivateKey;
+  std::string httpsAddress = "127.0.0.1";
+  int httpsPort = 5989;
+  bool allowPlainHttpCredentials = false;
   AuthMode authentication = AuthMode::PasswordFile;
   std::string passwordFile;
   std::string pamService = "zarn-cimd";

@@ -1,0 +1,332 @@
+// One client connection of the host, plain or TLS: reads requests with the
+// host's deadlines, hands each complete request to the worker pool and
+// writes the answer, all on the connection's strand so that no I/O thread
+// ever waits for a client.
+//
+//   first byte        header_timeout on a new connection (TLS handshake
+//                     included), keep_alive_timeout between requests
+//   headers           header_timeout from the first byte
+//   whole request     request_timeout from the first byte
+//   answer written    request_timeout
+//
+// Credentials are checked before the body is read; an answer given before
+// the body was read (401, 404, 413, 501...) closes the connection after
+// the unread rest has been drained for a moment, so the client reads the
+// answer rather than a reset.
+#ifndef ZARN_CIMXML_HTTPSESSION_H
+#define ZARN_CIMXML_HTTPSESSION_H
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/optional.hpp>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "CimHttpHandler.h"
+#include "zarn/cimxml/HostLog.h"
+
+namespace ZARN {
+namespace CimXml {
+
+// What every connection shares; the server owns it and outlives them.
+class SessionHost {
+ public:
+  virtual ~SessionHost() = default;
+  virtual const ServerOptions& options() const = 0;
+  virtual const CimHttpHandler& handler() const = 0;
+  virtual HostLog& log() = 0;
+  // Runs `work` on a worker thread, keeping the I/O loop alive meanwhile.
+  virtual void onWorker(std::function<void()> work) = 0;
+  virtual void ended(class HttpSessionBase* session, const std::string& peer) = 0;
+};
+
+class HttpSessionBase {
+ public:
+  virtual ~HttpSessionBase() = default;
+  // The server stops: close now when idle, after the answer when busy.
+  virtual void wind_down() = 0;
+  // The grace period is over: close whatever the state.
+  virtual void close_now() = 0;
+};
+
+namespace session_detail {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace asio = boost::asio;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kHeaderLimit = 64 * 1024;
+constexpr std::size_t kDrainLimit = 1024 * 1024;
+
+inline beast::tcp_stream& lowest(beast::tcp_stream& s) { return s; }
+inline beast::tcp_stream& lowest(beast::ssl_stream<beast::tcp_stream>& s) { return beast::get_lowest_layer(s); }
+inline bool isSecure(const beast::tcp_stream&) { return false; }
+inline bool isSecure(const beast::ssl_stream<beast::tcp_stream>&) { return true; }
+
+}  // namespace session_detail
+
+template <class Stream>
+class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<HttpSession<Stream>> {
+  using Clock = session_detail::Clock;
+  using error_code = boost::beast::error_code;
+
+ public:
+  template <class... StreamArgs>
+  HttpSession(SessionHost& host, std::string peer, StreamArgs&&... args)
+      : m_host(host), m_options(host.options()), m_peer(std::move(peer)),
+        m_stream(std::forward<StreamArgs>(args)...) {}
+
+  ~HttpSession() override { m_host.ended(this, m_peer); }
+
+  void start() {
+    namespace asio = boost::asio;
+    asio::dispatch(m_stream.get_executor(), [self = this->shared_from_this()] { self->handshake(); });
+  }
+
+  void wind_down() override {
+    boost::asio::post(m_stream.get_executor(), [self = this->shared_from_this()] {
+      self->m_stopping = true;
+      if (!self->m_busy) self->abort();
+    });
+  }
+
+  void close_now() override {
+    boost::asio::post(m_stream.get_executor(), [self = this->shared_from_this()] {
+      self->m_stopping = true;
+      self->abort();
+    });
+  }
+
+ private:
+  // ---- reading a request
+
+  void handshake() { handshake(m_stream); }
+  void handshake(boost::beast::tcp_stream&) { awaitRequest(true); }
+  void handshake(boost::beast::ssl_stream<boost::beast::tcp_stream>& s) {
+    session_detail::lowest(m_stream).expires_after(std::chrono::seconds(m_options.headerTimeout));
+    s.async_handshake(boost::asio::ssl::stream_base::server,
+                      [self = this->shared_from_this()](error_code ec) {
+                        if (ec) {
+                          if (self->m_host.log().enabled(LogLevel::Debug))
+                            self->m_host.log().write(LogLevel::Debug,
+                                                     self->m_peer + ": TLS handshake failed: " + ec.message());
+                          return self->abort();
+                        }
+                        self->awaitRequest(true);
+                      });
+  }
+
+  void awaitRequest(bool first) {
+    m_busy = false;
+    m_user.clear();
+    if (m_stopping) return abort();
+    m_parser.emplace();
+    m_parser->header_limit(session_detail::kHeaderLimit);
+    m_parser->body_limit(m_options.maxRequestSize);
+    if (m_buffer.size() > 0) return beginRequest();
+    session_detail::lowest(m_stream).expires_after(
+        std::chrono::seconds(first ? m_options.headerTimeout : m_options.keepAliveTimeout));
+    m_stream.async_read_some(m_buffer.prepare(4096),
+                             [self = this->shared_from_this()](error_code ec, std::size_t n) {
+                               if (ec) return self->abort();
+                               self->m_buffer.commit(n);
+                               self->beginRequest();
+                             });
+  }
+
+  void beginRequest() {
+    const Clock::time_point now = Clock::now();
+    m_requestDeadline = now + std::chrono::seconds(m_options.requestTimeout);
+    const Clock::time_point headers = now + std::chrono::seconds(m_options.headerTimeout);
+    session_detail::lowest(m_stream).expires_at(std::min(headers, m_requestDeadline));
+    boost::beast::http::async_read_header(
+        m_stream, m_buffer, *m_parser,
+        [self = this->shared_from_this()](error_code ec, std::size_t) { self->onHeaders(ec); });
+  }
+
+  void onHeaders(error_code ec) {
+    namespace http = boost::beast::http;
+    if (ec == http::error::body_limit) return tooLarge();
+    if (ec == http::error::header_limit) {
+      m_host.log().write(LogLevel::Warn, m_peer + ": request headers over " +
+                                             std::to_string(session_detail::kHeaderLimit) + " bytes refused");
+      return refuse(http::status::request_header_fields_too_large);
+    }
+    if (ec == boost::beast::error::timeout) return timedOut("headers");
+    if (ec == http::error::end_of_stream || ec == boost::asio::error::eof ||
+        ec == boost::asio::error::operation_aborted || ec == boost::asio::error::connection_reset ||
+        ec.category() == boost::asio::error::get_ssl_category() || ec == boost::asio::ssl::error::stream_truncated)
+      return abort();
+    if (ec) {
+      if (m_host.log().enabled(LogLevel::Warn))
+        m_host.log().write(LogLevel::Warn, m_peer + ": unreadable HTTP request refused");
+      return refuse(http::status::bad_request);
+    }
+    m_busy = true;
+    HttpRequest& req = m_parser->get();
+    m_version = req.version() == 10 ? 10 : 11;
+    m_clientKeepAlive = req.keep_alive();
+    m_response = HttpResponse();
+    if (!m_host.handler().check(req, m_peer, session_detail::isSecure(m_stream), &m_response))
+      return send(!m_parser->is_done());
+    if (!m_host.handler().needsCredentials()) return readBody();
+    // The check may take a password hash or a PAM conversation: a worker's
+    // job, not an I/O thread's.
+    m_host.onWorker([self = this->shared_from_this()] {
+      std::string user;
+      const bool ok = self->m_host.handler().authenticate(self->m_parser->get(), self->m_peer, &user,
+                                                          &self->m_response);
+      boost::asio::post(self->m_stream.get_executor(), [self, ok, user] {
+        if (!ok) return self->send(!self->m_parser->is_done());
+        self->m_user = user;
+        self->readBody();
+      });
+    });
+  }
+
+  void readBody() {
+    namespace http = boost::beast::http;
+    if (m_parser->is_done()) return dispatch();
+    const HttpRequest& req = m_parser->get();
+    auto expect = req.find(http::field::expect);
+    if (expect != req.end() && boost::beast::iequals(expect->value(), "100-continue")) {
+      m_continue.emplace(http::status::continue_, req.version());
+      session_detail::lowest(m_stream).expires_at(m_requestDeadline);
+      return http::async_write(m_stream, *m_continue,
+                               [self = this->shared_from_this()](error_code ec, std::size_t) {
+                                 if (ec) return self->abort();
+                                 self->readRest();
+                               });
+    }
+    readRest();
+  }
+
+  void readRest() {
+    session_detail::lowest(m_stream).expires_at(m_requestDeadline);
+    boost::beast::http::async_read(m_stream, m_buffer, *m_parser,
+                                   [self = this->shared_from_this()](error_code ec, std::size_t) {
+                                     namespace http = boost::beast::http;
+                                     if (ec == http::error::body_limit) return self->tooLarge();
+                                     if (ec == boost::beast::error::timeout) return self->timedOut("request");
+                                     if (ec) return self->abort();
+                                     self->dispatch();
+                                   });
+  }
+
+  void dispatch() {
+    m_request = m_parser->release();
+    m_response = HttpResponse();
+    m_host.onWorker([self = this->shared_from_this()] {
+      self->m_host.handler().answer(self->m_request, self->m_peer, self->m_user, &self->m_response);
+      boost::asio::post(self->m_stream.get_executor(), [self] {
+        self->m_request = HttpRequest();
+        self->send(false);
+      });
+    });
+  }
+
+  // ---- answering
+
+  void tooLarge() {
+    m_host.log().write(LogLevel::Warn, m_peer + ": request body over " + std::to_string(m_options.maxRequestSize) +
+                                           " bytes refused");
+    refuse(boost::beast::http::status::payload_too_large);
+  }
+
+  void timedOut(const char* what) {
+    if (m_host.log().enabled(LogLevel::Debug))
+      m_host.log().write(LogLevel::Debug, m_peer + ": " + what + " not complete in time; connection closed");
+    abort();
+  }
+
+  void refuse(boost::beast::http::status status) {
+    m_busy = true;
+    m_version = 11;
+    m_clientKeepAlive = false;
+    m_response = HttpResponse();
+    m_response.result(status);
+    send(true);
+  }
+
+  // Writes m_response; `unreadRest`: part of the request was not read, so
+  // the connection cannot carry another one.
+  void send(bool unreadRest) {
+    namespace http = boost::beast::http;
+    ++m_served;
+    m_close = unreadRest || !m_clientKeepAlive || m_stopping || m_served >= m_options.keepAliveRequests;
+    m_response.version(m_version);
+    m_response.keep_alive(!m_close);
+    if (!m_close)
+      m_response.set("Keep-Alive", "timeout=" + std::to_string(m_options.keepAliveTimeout) +
+                                       ", max=" + std::to_string(m_options.keepAliveRequests - m_served));
+    m_response.prepare_payload();
+    session_detail::lowest(m_stream).expires_after(std::chrono::seconds(m_options.requestTimeout));
+    http::async_write(m_stream, m_response, [self = this->shared_from_this()](error_code ec, std::size_t) {
+      self->m_response = HttpResponse();
+      if (ec) return self->abort();
+      if (self->m_close) return self->finish();
+      self->awaitRequest(false);
+    });
+  }
+
+  // ---- closing
+
+  void abort() {
+    error_code ignored;
+    session_detail::lowest(m_stream).socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    session_detail::lowest(m_stream).close();
+  }
+
+  // After the last answer: end the TLS session, or on plain TCP stop
+  // sending and drain what the client still sends for a moment.
+  void finish() { finish(m_stream); }
+  void finish(boost::beast::ssl_stream<boost::beast::tcp_stream>& s) {
+    session_detail::lowest(m_stream).expires_after(std::chrono::seconds(1));
+    s.async_shutdown([self = this->shared_from_this()](error_code) { self->abort(); });
+  }
+  void finish(boost::beast::tcp_stream& s) {
+    error_code ignored;
+    s.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+    s.expires_after(std::chrono::seconds(1));
+    m_buffer.clear();
+    drain();
+  }
+  void drain() {
+    m_stream.async_read_some(m_buffer.prepare(16384), [self = this->shared_from_this()](error_code ec, std::size_t n) {
+      self->m_drained += n;
+      self->m_buffer.clear();
+      if (ec || self->m_drained > session_detail::kDrainLimit || self->m_stopping) return self->abort();
+      self->drain();
+    });
+  }
+
+  SessionHost& m_host;
+  const ServerOptions& m_options;
+  const std::string m_peer;
+  Stream m_stream;
+  boost::beast::flat_buffer m_buffer;
+  boost::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
+  boost::optional<boost::beast::http::response<boost::beast::http::empty_body>> m_continue;
+  HttpRequest m_request;
+  HttpResponse m_response;
+  std::string m_user;
+  Clock::time_point m_requestDeadline;
+  unsigned m_version = 11;
+  bool m_clientKeepAlive = false;
+  int m_served = 0;
+  std::size_t m_drained = 0;
+  bool m_busy = false;
+  bool m_stopping = false;
+  bool m_close = false;
+};
+
+}  // namespace CimXml
+}  // namespace ZARN
+
+#endif  // ZARN_CIMXML_HTTPSESSION_H

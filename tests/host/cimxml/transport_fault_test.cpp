@@ -1,0 +1,207 @@
+// zarn-cimd against clients that misbehave on purpose, on loopback: many
+// that send their headers a byte at a time or not at all, a body shorter
+// than its Content-Length, more connections than the caps allow, and
+// SIGTERM while such clients hang on. Normal requests keep being answered,
+// the deadlines count from the first byte, and the host stops in time.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CimPost.h"
+#include "CimdProcess.h"
+#include "HostRootLayout.h"
+
+using namespace cimd_test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string kEnumerate = intrinsicCall(
+    "EnumerateInstances", "<IPARAMVALUE NAME=\"ClassName\"><CLASSNAME NAME=\"ZARN_SchedulerService\"/></IPARAMVALUE>");
+
+// A raw TCP connection to the host, from the loopback address given.
+class Raw {
+ public:
+  explicit Raw(int port, const char* from = "127.0.0.1") {
+    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+      close(m_fd);
+      m_fd = -1;
+    }
+  }
+  ~Raw() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  Raw(const Raw&) = delete;
+  Raw& operator=(const Raw&) = delete;
+
+  bool connected() const { return m_fd >= 0; }
+  void closeOwnEnd() {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
+  }
+  bool send(const std::string& text) {
+    return m_fd >= 0 && ::send(m_fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+  }
+  // Reads until the host closes the connection or the time is up; true when
+  // it closed.
+  bool closedWithin(std::chrono::milliseconds limit, std::string* received = nullptr) {
+    const Clock::time_point end = Clock::now() + limit;
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p{m_fd, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = recv(m_fd, buf, sizeof buf, 0);
+      if (n <= 0) return true;
+      if (received) received->append(buf, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+std::string requestHead(std::size_t contentLength) {
+  return "POST /cimom HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/xml\r\n"
+         "CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstances\r\nCIMObject: root/cimv2\r\n"
+         "Content-Length: " +
+         std::to_string(contentLength) + "\r\n\r\n";
+}
+
+// One whole request on a connection of its own, answered within `limit`.
+bool answeredWithin(int port, std::chrono::milliseconds limit) {
+  Raw c(port);
+  std::string text = requestHead(kEnumerate.size()) + kEnumerate;
+  text.replace(text.find("Host:"), 0, "Connection: close\r\n");
+  std::string answer;
+  return c.send(text) && c.closedWithin(limit, &answer) && answer.compare(0, 15, "HTTP/1.1 200 OK") == 0 &&
+         answer.find("</CIM>") != std::string::npos;
+}
+
+std::string root(const char* name) { return std::string(std::getenv("ZARN_ROOT")) + "/" + name; }
+
+// Two workers only, so each client that could hold one would show.
+TEST(TransportFaults, SlowAndIdleClientsCostNoWorker) {
+  const std::string r = root("transport-flood");
+  layOutRoot(r);
+  CimdProcess host(r, {{"authentication", "none"},
+                       {"threads", "2"},
+                       {"header_timeout", "2"},
+                       {"request_timeout", "4"},
+                       {"max_connections_per_address", "1000"}});
+  ASSERT_TRUE(host.running()) << host.log();
+  std::vector<std::unique_ptr<Raw>> slow;
+  for (int i = 0; i < 200; ++i) {
+    slow.emplace_back(new Raw(host.port()));
+    ASSERT_TRUE(slow.back()->connected());
+    if (i % 2 == 0) slow.back()->send("POST /cimom HTTP/1.1\r\nHo");  // half of the headers, nothing more
+  }
+  // Complete headers, a body that never comes: each is a request in
+  // progress, yet none holds a worker.
+  std::vector<std::unique_ptr<Raw>> shortBodies;
+  for (int i = 0; i < 4; ++i) {
+    shortBodies.emplace_back(new Raw(host.port()));
+    ASSERT_TRUE(shortBodies.back()->send(requestHead(kEnumerate.size()) + kEnumerate.substr(0, 20)));
+  }
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(answeredWithin(host.port(), std::chrono::seconds(10)));
+
+  // A byte every 200 ms does not push the header deadline on.
+  Raw dribbler(host.port());
+  const Clock::time_point start = Clock::now();
+  const std::string head = requestHead(kEnumerate.size());
+  bool closed = false;
+  for (std::size_t i = 0; i < head.size() && !closed; ++i) {
+    dribbler.send(head.substr(i, 1));
+    closed = dribbler.closedWithin(std::chrono::milliseconds(200));
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+  // The request deadline ends the short bodies as well.
+  for (auto& c : shortBodies) EXPECT_TRUE(c->closedWithin(std::chrono::seconds(6)));
+  EXPECT_TRUE(answeredWithin(host.port(), std::chrono::seconds(10)));
+}
+
+TEST(TransportFaults, ConnectionsBeyondTheCapsAreClosedAtOnce) {
+  const std::string r = root("transport-caps");
+  layOutRoot(r);
+  CimdProcess host(r, {{"authentication", "none"}, {"max_connections", "4"}, {"max_connections_per_address", "2"}});
+  ASSERT_TRUE(host.running()) << host.log();
+  Raw a1(host.port()), a2(host.port()), b1(host.port(), "127.0.0.2");
+  ASSERT_TRUE(a1.connected() && a2.connected() && b1.connected());
+  // The host takes connections in turn; let it count these first.
+  for (Raw* c : {&a1, &a2, &b1}) EXPECT_FALSE(c->closedWithin(std::chrono::milliseconds(100)));
+
+  Raw a3(host.port());  // a third from 127.0.0.1
+  EXPECT_TRUE(a3.closedWithin(std::chrono::seconds(2)));
+  Raw c1(host.port(), "127.0.0.3");  // the fourth in all
+  EXPECT_FALSE(c1.closedWithin(std::chrono::milliseconds(100)));
+  Raw d1(host.port(), "127.0.0.4");  // a fifth
+  EXPECT_TRUE(d1.closedWithin(std::chrono::seconds(2)));
+  const std::string log = host.log();
+  EXPECT_NE(log.find("connection from 127.0.0.1 closed: 2 connections open from this address "
+                     "(max_connections_per_address 2)"),
+            std::string::npos)
+      << log;
+
+  // The connections let in are served, and a place freed is taken again.
+  ASSERT_TRUE(a1.send(requestHead(kEnumerate.size()) + kEnumerate));
+  std::string answer;
+  EXPECT_FALSE(a1.closedWithin(std::chrono::milliseconds(500), &answer));
+  EXPECT_EQ(answer.compare(0, 15, "HTTP/1.1 200 OK"), 0) << answer;
+  b1.send("x\r\n\r\n");  // unreadable: the host answers 400 and closes
+  answer.clear();
+  EXPECT_TRUE(b1.closedWithin(std::chrono::seconds(2), &answer));
+  EXPECT_EQ(answer.compare(0, 24, "HTTP/1.1 400 Bad Request"), 0) << answer;
+  b1.closeOwnEnd();
+  // The host lets go of b1 once it sees the client's end close; until then
+  // a new connection may still be one too many.
+  bool admitted = false;
+  for (int i = 0; i < 20 && !admitted; ++i) {
+    Raw d2(host.port(), "127.0.0.4");
+    admitted = !d2.closedWithin(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(admitted);
+}
+
+TEST(TransportFaults, StopsWithinSixSecondsWhateverClientsDo) {
+  const std::string r = root("transport-stop");
+  layOutRoot(r);
+  CimdProcess host(r, {{"authentication", "none"}, {"request_timeout", "600"}, {"header_timeout", "600"},
+                       {"keep_alive_timeout", "600"}, {"max_connections_per_address", "1000"}});
+  ASSERT_TRUE(host.running()) << host.log();
+  std::vector<std::unique_ptr<Raw>> clients;
+  for (int i = 0; i < 60; ++i) {
+    clients.emplace_back(new Raw(host.port()));
+    switch (i % 3) {
+      case 0: clients.back()->send("POST /cimom HTTP/1.1\r\n"); break;                        // headers pending
+      case 1: clients.back()->send(requestHead(kEnumerate.size()) + "<?xml"); break;         // body pending
+      default: clients.back()->send(requestHead(kEnumerate.size()) + kEnumerate); break;  // then idle
+    }
+  }
+  EXPECT_TRUE(answeredWithin(host.port(), std::chrono::seconds(10))) << host.log();
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(host.stop(), 0);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
+}
+
+}  // namespace
