@@ -1,7 +1,9 @@
 // Requests per second through the CIM-XML host with 8 clients at once, each
 // on its own keep-alive connection to 127.0.0.1:
 //
-//   Host/Enumerate        EnumerateInstances of ZARN_SchedulerService
+//   Host/Enumerate        EnumerateInstances of ZARN_SchedulerService:
+//                         goal at least 0.8 times Floor/Http's
+//                         items_per_second; median_ms and p99_ms per request
 //   Host/StaticMethod     DeleteSessionToken (static; a token that does
 //                         not exist, so nothing grows between iterations)
 //   Host/StaticMethod/PasswordFile   the same with Basic authentication
@@ -10,6 +12,13 @@
 //   Host/StaticMethod/PasswordFile/Cached   the same through the credential
 //                         cache, as zarn-cimd runs by default: goal at most
 //                         1.3 times Host/StaticMethod's time per request
+//   Host/Enumerate/Crowded  Host/Enumerate while 200 connections dribble
+//                         their headers a byte at a time and 200 idle
+//                         keep-alive connections stay open: goals p99_ms at
+//                         most 50 and items_per_second at least 0.8 times
+//                         Host/Enumerate's
+//   Host/StaticMethod/KeepAlive32  32 keep-alive clients on 16 workers:
+//                         goal p99_ms at most 5 times median_ms
 //
 // and beside them, the floors they are compared with:
 //
@@ -20,9 +29,13 @@
 #include <benchmark/benchmark.h>
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +43,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "zarn/cimxml/CachingAuthenticator.h"
 #include "zarn/cimxml/CimServer.h"
@@ -124,6 +138,8 @@ struct World {
     ServerOptions options;
     options.port = 0;
     options.threads = 16;
+    // The crowd of slow and idle connections comes from 127.0.0.1 alone.
+    options.maxConnectionsPerAddress = 1000;
     open.reset(new CimServer(options, *operations, nullptr, log));
     guarded.reset(new CimServer(options, *operations, passwords.get(), log));
     cached.reset(new CimServer(options, *operations, cachedPasswords.get(), log));
@@ -182,7 +198,112 @@ void runClient(benchmark::State& state, int port, const Exchange& x, const char*
   state.SetItemsProcessed(state.iterations());
 }
 
-void Host_Enumerate(benchmark::State& state) { runClient(state, g_world->open->port(), kEnumerateExchange, nullptr); }
+// Raw loopback connections that the benchmark keeps open beside the clients.
+class Crowd {
+ public:
+  void open(int port, int dribbling, int idle) {
+    m_port = port;
+    for (int i = 0; i < dribbling; ++i) m_dribbling.push_back(connectTo(port));
+    for (int i = 0; i < idle; ++i) m_idle.push_back(idleConnection(port));
+    m_running = true;
+    m_thread = std::thread([this] { dribble(); });
+  }
+  void close() {
+    m_running = false;
+    if (m_thread.joinable()) m_thread.join();
+    for (int fd : m_dribbling) ::close(fd);
+    for (int fd : m_idle) ::close(fd);
+    m_dribbling.clear();
+    m_idle.clear();
+  }
+
+ private:
+  static int connectTo(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) std::abort();
+    return fd;
+  }
+  // One whole request answered, then the connection is left open.
+  static int idleConnection(int port) {
+    const int fd = connectTo(port);
+    const std::string request = "POST /cimom HTTP/1.1\r\nHost: b\r\nCIMOperation: MethodCall\r\n"
+                                "CIMMethod: EnumerateInstances\r\nCIMObject: root/cimv2\r\n"
+                                "Content-Type: application/xml\r\nContent-Length: " +
+                                std::to_string(kEnumerate.size()) + "\r\n\r\n" + kEnumerate;
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) std::abort();
+    char buf[65536];
+    std::string answer;
+    while (answer.find("</CIM>") == std::string::npos) {
+      const ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) std::abort();
+      answer.append(buf, static_cast<std::size_t>(n));
+    }
+    return fd;
+  }
+  // A byte of headers to each connection every 100 ms; one the host has
+  // closed (at its header deadline) is opened again.
+  void dribble() {
+    const std::string head = "POST /cimom HTTP/1.1\r\nHost: slow\r\nX-Slow: ";
+    std::size_t at = 0;
+    while (m_running) {
+      for (int& fd : m_dribbling) {
+        const char c = at < head.size() ? head[at] : 'x';
+        if (send(fd, &c, 1, MSG_NOSIGNAL) != 1) {
+          ::close(fd);
+          fd = connectTo(m_port);
+        }
+      }
+      ++at;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
+  int m_port = 0;
+  std::vector<int> m_dribbling, m_idle;
+  std::atomic<bool> m_running{false};
+  std::thread m_thread;
+};
+
+Crowd g_crowd;
+
+// Like runClient, with each request's time: the thread's median and 99th
+// percentile (averaged over the threads) as counters.
+void runTimedClient(benchmark::State& state, int port, const Exchange& x) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);
+  httplib::Headers headers{{"CIMOperation", "MethodCall"}, {"CIMMethod", x.method}, {"CIMObject", x.object}};
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto res = client.Post("/cimom", headers, *x.body, "application/xml");
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    if (!res || res->status != 200 || res->body.find("<ERROR") != std::string::npos) {
+      state.SkipWithError("request failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  state.counters["median_ms"] = benchmark::Counter(ms[ms.size() / 2], benchmark::Counter::kAvgThreads);
+  state.counters["p99_ms"] = benchmark::Counter(ms[std::min(ms.size() - 1, ms.size() * 99 / 100)],
+                                                benchmark::Counter::kAvgThreads);
+}
+
+void Host_Enumerate(benchmark::State& state) { runTimedClient(state, g_world->open->port(), kEnumerateExchange); }
+void Host_Enumerate_Crowded(benchmark::State& state) {
+  if (state.thread_index() == 0) g_crowd.open(g_world->open->port(), 200, 200);
+  runTimedClient(state, g_world->open->port(), kEnumerateExchange);
+  if (state.thread_index() == 0) g_crowd.close();
+}
+void Host_StaticMethod_KeepAlive32(benchmark::State& state) {
+  runTimedClient(state, g_world->open->port(), kStaticExchange);
+}
 void Host_StaticMethod(benchmark::State& state) { runClient(state, g_world->open->port(), kStaticExchange, nullptr); }
 void Host_StaticMethod_PasswordFile(benchmark::State& state) {
   runClient(state, g_world->guarded->port(), kStaticExchange, "Basic YmVuY2g6YmVuY2gtcGFzc3dvcmQ=");  // bench:bench-password
@@ -207,6 +328,8 @@ void Floor_Broker_StaticMethod(benchmark::State& state) {
 }
 
 BENCHMARK(Host_Enumerate)->Threads(kClients)->UseRealTime();
+BENCHMARK(Host_Enumerate_Crowded)->Threads(kClients)->UseRealTime();
+BENCHMARK(Host_StaticMethod_KeepAlive32)->Threads(32)->UseRealTime();
 BENCHMARK(Floor_Broker_Enumerate)->Threads(kClients)->UseRealTime();
 BENCHMARK(Host_StaticMethod)->Threads(kClients)->UseRealTime();
 BENCHMARK(Floor_Broker_StaticMethod)->Threads(kClients)->UseRealTime();

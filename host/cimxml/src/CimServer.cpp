@@ -11,6 +11,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -41,12 +42,20 @@ class CimServer::Impl : public SessionHost {
         m_work(asio::make_work_guard(m_io)),
         m_plain(m_io),
         m_secure(m_io),
-        m_grace(m_io) {}
+        m_grace(m_io) {
+    // One loop per I/O thread, each connection on one of them: threads
+    // sharing a loop would contend for its queue on every event.
+    for (int i = 0; i < std::max(1, options.ioThreads); ++i) {
+      m_loops.emplace_back(new asio::io_context(1));
+      m_loopWork.push_back(asio::make_work_guard(*m_loops.back()));
+    }
+  }
 
   ~Impl() override {
     // Handlers still queued (a run() that never began) hold sessions that
     // report to this object as they go.
     m_work.reset();
+    m_loopWork.clear();
     m_workers.join();
   }
 
@@ -67,7 +76,7 @@ class CimServer::Impl : public SessionHost {
     accept(m_plain, false);
     if (m_tls) accept(m_secure, true);
     std::vector<std::thread> io;
-    for (int i = 1; i < m_options.ioThreads; ++i) io.emplace_back([this] { m_io.run(); });
+    for (auto& loop : m_loops) io.emplace_back([&loop] { loop->run(); });
     m_io.run();
     for (std::thread& t : io) t.join();
     // Only answers being computed are left; no client can hold them up.
@@ -83,8 +92,9 @@ class CimServer::Impl : public SessionHost {
   const ServerOptions& options() const override { return m_options; }
   const CimHttpHandler& handler() const override { return m_handler; }
   HostLog& log() override { return m_log; }
-  void onWorker(std::function<void()> work) override {
-    asio::post(m_workers, [guard = asio::make_work_guard(m_io), work = std::move(work)] { work(); });
+  void onWorker(const asio::any_io_executor& loop, std::function<void()> work) override {
+    asio::post(m_workers, [guard = asio::prefer(loop, asio::execution::outstanding_work.tracked),
+                           work = std::move(work)] { work(); });
   }
   void ended(HttpSessionBase* session, const std::string& peer) override {
     m_limit.release(peer);
@@ -145,7 +155,8 @@ class CimServer::Impl : public SessionHost {
   }
 
   void accept(tcp::acceptor& acceptor, bool secure) {
-    acceptor.async_accept(asio::make_strand(m_io), [this, &acceptor, secure](beast::error_code ec, tcp::socket s) {
+    asio::io_context& loop = *m_loops[m_nextLoop++ % m_loops.size()];
+    acceptor.async_accept(loop, [this, &acceptor, secure](beast::error_code ec, tcp::socket s) {
       if (m_stopping) return;
       if (!ec) admit(std::move(s), secure);
       // Out of descriptors and the like: keep accepting, the next may work.
@@ -167,6 +178,8 @@ class CimServer::Impl : public SessionHost {
     // Headers and body go out in separate writes; without this, Nagle and
     // delayed acknowledgements hold answers back by tens of milliseconds.
     socket.set_option(tcp::no_delay(true), ec);
+    // Workers write answers straight to the socket when it takes them.
+    socket.non_blocking(true, ec);
     std::shared_ptr<HttpSessionBase> session;
     if (secure) {
       auto s = std::make_shared<HttpSession<beast::ssl_stream<beast::tcp_stream>>>(*this, peer, std::move(socket),
@@ -219,11 +232,13 @@ class CimServer::Impl : public SessionHost {
     m_secure.close(ec);
     for (auto& s : sessions()) s->wind_down();
     m_work.reset();
+    m_loopWork.clear();
     m_grace.expires_after(std::chrono::milliseconds(m_options.stopGraceMs));
     m_grace.async_wait([this](beast::error_code e) {
       if (e) return;
       for (auto& s : sessions()) s->close_now();
       // Answers still being computed are not written any more.
+      for (auto& loop : m_loops) loop->stop();
       m_io.stop();
     });
     // The timer alone must not keep the loop up once every session is gone.
@@ -260,6 +275,9 @@ class CimServer::Impl : public SessionHost {
   asio::thread_pool m_workers;
   asio::io_context m_io;
   asio::executor_work_guard<asio::io_context::executor_type> m_work;
+  std::vector<std::unique_ptr<asio::io_context>> m_loops;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> m_loopWork;
+  std::size_t m_nextLoop = 0;
   tcp::acceptor m_plain;
   tcp::acceptor m_secure;
   asio::steady_timer m_grace;

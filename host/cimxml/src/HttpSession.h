@@ -16,6 +16,8 @@
 #ifndef ZARN_CIMXML_HTTPSESSION_H
 #define ZARN_CIMXML_HTTPSESSION_H
 
+#include <malloc.h>
+
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -23,7 +25,9 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/optional.hpp>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,8 +44,9 @@ class SessionHost {
   virtual const ServerOptions& options() const = 0;
   virtual const CimHttpHandler& handler() const = 0;
   virtual HostLog& log() = 0;
-  // Runs `work` on a worker thread, keeping the I/O loop alive meanwhile.
-  virtual void onWorker(std::function<void()> work) = 0;
+  // Runs `work` on a worker thread, keeping the connection's I/O loop
+  // alive meanwhile.
+  virtual void onWorker(const boost::asio::any_io_executor& loop, std::function<void()> work) = 0;
   virtual void ended(class HttpSessionBase* session, const std::string& peer) = 0;
 };
 
@@ -63,6 +68,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kHeaderLimit = 64 * 1024;
 constexpr std::size_t kDrainLimit = 1024 * 1024;
+constexpr std::size_t kTrimAfter = 1024 * 1024;
 
 inline beast::tcp_stream& lowest(beast::tcp_stream& s) { return s; }
 inline beast::tcp_stream& lowest(beast::ssl_stream<beast::tcp_stream>& s) { return beast::get_lowest_layer(s); }
@@ -99,7 +105,8 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
   void close_now() override {
     boost::asio::post(m_stream.get_executor(), [self = this->shared_from_this()] {
       self->m_stopping = true;
-      self->abort();
+      // A worker may be writing the answer; it closes when it hands back.
+      if (!self->m_inWorker) self->abort();
     });
   }
 
@@ -176,9 +183,16 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
     if (!m_host.handler().check(req, m_peer, session_detail::isSecure(m_stream), &m_response))
       return send(!m_parser->is_done());
     if (!m_host.handler().needsCredentials()) return readBody();
+    // A body that arrived with the headers costs nothing more to hold: the
+    // worker checks the credentials and answers in one go.
+    const auto length = m_parser->content_length();
+    if (m_parser->is_done() || (length && *length <= m_buffer.size())) {
+      m_checkCredentials = true;
+      return readBody();
+    }
     // The check may take a password hash or a PAM conversation: a worker's
     // job, not an I/O thread's.
-    m_host.onWorker([self = this->shared_from_this()] {
+    m_host.onWorker(m_stream.get_executor(), [self = this->shared_from_this()] {
       std::string user;
       const bool ok = self->m_host.handler().authenticate(self->m_parser->get(), self->m_peer, &user,
                                                           &self->m_response);
@@ -222,11 +236,26 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
   void dispatch() {
     m_request = m_parser->release();
     m_response = HttpResponse();
-    m_host.onWorker([self = this->shared_from_this()] {
-      self->m_host.handler().answer(self->m_request, self->m_peer, self->m_user, &self->m_response);
-      boost::asio::post(self->m_stream.get_executor(), [self] {
-        self->m_request = HttpRequest();
-        self->send(false);
+    m_inWorker = true;
+    m_host.onWorker(m_stream.get_executor(), [self = this->shared_from_this()] {
+      const CimHttpHandler& handler = self->m_host.handler();
+      if (!self->m_checkCredentials || handler.authenticate(self->m_request, self->m_peer, &self->m_user,
+                                                            &self->m_response))
+        handler.answer(self->m_request, self->m_peer, self->m_user, &self->m_response);
+      self->m_request = HttpRequest();
+      // Each worker's malloc arena would keep the peak of the largest
+      // answer it ever built (the instances, the documents) as resident
+      // memory; after a large one the freed part goes back to the system.
+      if (self->m_response.body().size() >= session_detail::kTrimAfter) malloc_trim(0);
+      self->prepare(false);
+      // Written from here when the socket takes it all: the client has its
+      // answer without waiting for an I/O thread to wake.
+      const bool written = self->writeNow(self->m_stream);
+      boost::asio::post(self->m_stream.get_executor(), [self, written] {
+        self->m_inWorker = false;
+        self->m_checkCredentials = false;
+        if (written) return self->afterWrite(self->m_writeError);
+        self->writeAsync();
       });
     });
   }
@@ -257,7 +286,12 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
   // Writes m_response; `unreadRest`: part of the request was not read, so
   // the connection cannot carry another one.
   void send(bool unreadRest) {
-    namespace http = boost::beast::http;
+    prepare(unreadRest);
+    m_serializer.emplace(m_response);
+    writeAsync();
+  }
+
+  void prepare(bool unreadRest) {
     ++m_served;
     m_close = unreadRest || !m_clientKeepAlive || m_stopping || m_served >= m_options.keepAliveRequests;
     m_response.version(m_version);
@@ -266,13 +300,43 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
       m_response.set("Keep-Alive", "timeout=" + std::to_string(m_options.keepAliveTimeout) +
                                        ", max=" + std::to_string(m_options.keepAliveRequests - m_served));
     m_response.prepare_payload();
+  }
+
+  // On a worker, while the strand leaves the socket alone: true when the
+  // answer is written (or the socket failed, in m_writeError); false when
+  // the rest must wait for the socket to take more.
+  bool writeNow(boost::beast::ssl_stream<boost::beast::tcp_stream>&) {
+    m_serializer.emplace(m_response);
+    return false;
+  }
+  bool writeNow(boost::beast::tcp_stream& s) {
+    m_serializer.emplace(m_response);
+    m_writeError = {};
+    while (!m_serializer->is_done()) {
+      boost::beast::http::write_some(s.socket(), *m_serializer, m_writeError);
+      if (m_writeError == boost::asio::error::would_block || m_writeError == boost::asio::error::try_again) {
+        m_writeError = {};
+        return false;
+      }
+      if (m_writeError) return true;
+    }
+    return true;
+  }
+
+  void writeAsync() {
     session_detail::lowest(m_stream).expires_after(std::chrono::seconds(m_options.requestTimeout));
-    http::async_write(m_stream, m_response, [self = this->shared_from_this()](error_code ec, std::size_t) {
-      self->m_response = HttpResponse();
-      if (ec) return self->abort();
-      if (self->m_close) return self->finish();
-      self->awaitRequest(false);
-    });
+    boost::beast::http::async_write(m_stream, *m_serializer,
+                                    [self = this->shared_from_this()](error_code ec, std::size_t) {
+                                      self->afterWrite(ec);
+                                    });
+  }
+
+  void afterWrite(error_code ec) {
+    m_serializer.reset();
+    m_response = HttpResponse();
+    if (ec) return abort();
+    if (m_close || m_stopping) return finish();
+    awaitRequest(false);
   }
 
   // ---- closing
@@ -315,6 +379,8 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
   boost::optional<boost::beast::http::response<boost::beast::http::empty_body>> m_continue;
   HttpRequest m_request;
   HttpResponse m_response;
+  boost::optional<boost::beast::http::response_serializer<boost::beast::http::string_body>> m_serializer;
+  error_code m_writeError;
   std::string m_user;
   Clock::time_point m_requestDeadline;
   unsigned m_version = 11;
@@ -322,7 +388,9 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
   int m_served = 0;
   std::size_t m_drained = 0;
   bool m_busy = false;
-  bool m_stopping = false;
+  std::atomic<bool> m_stopping{false};
+  bool m_inWorker = false;
+  bool m_checkCredentials = false;
   bool m_close = false;
 };
 
