@@ -144,7 +144,8 @@ TEST_F(JobRun, LastRunRemovesTheJobUnlimitedRunsStay) {
   ASSERT_TRUE(waitFor([] { return tableIds().size() == 1; }));
   ASSERT_TRUE(settled());
   EXPECT_EQ(std::vector<std::string>{forever}, tableIds());
-  EXPECT_EQ(std::vector<std::string>{forever}, storedIds());
+  // The run thread saves after it took the job out of the table.
+  EXPECT_TRUE(waitFor([&] { return storedIds() == std::vector<std::string>{forever}; })) << storedJobList();
   EXPECT_NE(std::string::npos,
             logText().find("[INFO] Removing job with id : " + once + " from the schedule."));
   for (int day = 0; day < 3; ++day) {
