@@ -164,12 +164,15 @@ TEST_F(JobRun, StoreTextFollowsEveryChangeOfARun) {
   setToolOutput("report\n");
   check();
   ASSERT_TRUE(settled());
-  // Output and count changed without a save; the next save carries them.
+  // The end of the run is stored with its output and count; the texts kept
+  // for the next save follow them too.
+  const std::string stored = "\"JobRunTimes\":2,\"JobStatus\":\"report\\n\"";
+  EXPECT_TRUE(waitFor([&] { return storedJobList().find(stored) != std::string::npos; })) << storedJobList();
   std::vector<ZARN_ScheduledJob*> jobs = tableJobs();
   EXPECT_EQ(cimple::encode_job_list(jobs), scheduler()->createSettingsFromJobs());
   destroyJobs(jobs);
   add("q", "m", 1);
-  EXPECT_NE(std::string::npos, storedJobList().find("\"JobRunTimes\":2,\"JobStatus\":\"report\\n\""));
+  EXPECT_NE(std::string::npos, storedJobList().find(stored));
 }
 
 TEST_F(JobRun, MissingToolAndHugeOutputCountLikeAnyRun) {
@@ -272,8 +275,8 @@ TEST_F(JobRun, MissedRunIsCaughtUpOnceWhenTheSchedulerIsMade) {
   // Without a stored count the job ran once and is gone; the other waits for today's 10:31.
   ASSERT_TRUE(waitFor([] { return tableIds().size() == 1; }));
   ASSERT_TRUE(settled());
+  EXPECT_TRUE(waitFor([] { return storedIds() == std::vector<std::string>{"ZARN_ScheduledJob:0"}; }));
   EXPECT_NE(std::string::npos, storedJobList().find("\"ScheduledStartTime\":\"20240515103100.000000+120\""));
-  EXPECT_EQ(std::vector<std::string>{"ZARN_ScheduledJob:0"}, storedIds());
   usleep(100 * 1000);  // several checks of the running scheduling thread
   EXPECT_EQ(2u, toolCalls().size());
 }
