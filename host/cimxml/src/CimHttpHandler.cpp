@@ -69,7 +69,8 @@ bool CimHttpHandler::check(const HttpRequest& req, const std::string& peer, bool
 }
 
 bool CimHttpHandler::authenticate(const HttpRequest& req, const std::string& peer, std::string* user,
-                                  HttpResponse* res) const {
+                                  HttpResponse* res, std::chrono::milliseconds* delay) const {
+  if (delay) *delay = std::chrono::milliseconds(0);
   BasicCredentials credentials;
   std::string detail;
   AuthResult result = AuthResult::Refused;
@@ -82,15 +83,23 @@ bool CimHttpHandler::authenticate(const HttpRequest& req, const std::string& pee
     result = m_authenticator->authenticate(credentials.user, credentials.password, peer, &detail);
   }
   if (result == AuthResult::Accepted) {
+    m_throttle.succeeded(credentials.user, peer);
     *user = credentials.user;
     return true;
   }
+  // A client that sent no credentials is only being asked for them; a check
+  // that could not be made (PAM down) is no guess.
+  std::chrono::milliseconds wait(0);
+  if (result == AuthResult::Refused && it != req.end()) wait = m_throttle.failed(credentials.user, peer);
+  if (delay) *delay = wait;
   const LogLevel level = result == AuthResult::Unavailable ? LogLevel::Error : LogLevel::Warn;
   if (m_log.enabled(level))
     m_log.write(level, peer + ": authentication failed" +
                            (credentials.user.empty() ? std::string()
                                                      : " for user '" + HostLog::printable(credentials.user) + "'") +
-                           ": " + detail);
+                           ": " + detail +
+                           (wait.count() > 0 ? "; answered after " + std::to_string(wait.count()) + " ms"
+                                             : std::string()));
   res->result(http::status::unauthorized);
   res->set(http::field::www_authenticate, "Basic realm=\"" + m_options.realm + "\"");
   return false;

@@ -7,12 +7,14 @@
 #define ZARN_CIMXML_CIMHTTPHANDLER_H
 
 #include <boost/beast/http.hpp>
+#include <chrono>
 #include <string>
 
 #include "zarn/cimxml/Authenticator.h"
 #include "zarn/cimxml/CimOperations.h"
 #include "zarn/cimxml/CimServer.h"
 #include "zarn/cimxml/HostLog.h"
+#include "zarn/cimxml/LoginThrottle.h"
 
 namespace ZARN {
 namespace CimXml {
@@ -32,9 +34,12 @@ class CimHttpHandler {
   bool check(const HttpRequest& request, const std::string& peer, bool secure, HttpResponse* response) const;
 
   bool needsCredentials() const { return m_authenticator != nullptr; }
-  // The authenticated user, or false with the 401 answer made.
+  // The authenticated user, or false with the 401 answer made and `delay`
+  // (when given) set to how long that answer is to wait: repeated failures
+  // for one user or from one address are answered more and more slowly. The
+  // transport waits on a timer, not on a worker.
   bool authenticate(const HttpRequest& request, const std::string& peer, std::string* user,
-                    HttpResponse* response) const;
+                    HttpResponse* response, std::chrono::milliseconds* delay = nullptr) const;
 
   // The answer to a complete request that passed the checks.
   void answer(const HttpRequest& request, const std::string& peer, const std::string& user,
@@ -45,6 +50,7 @@ class CimHttpHandler {
   const CimOperations& m_operations;
   Authenticator* m_authenticator;
   HostLog& m_log;
+  mutable LoginThrottle m_throttle;
 };
 
 }  // namespace CimXml

@@ -20,6 +20,7 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -194,10 +195,11 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
     // job, not an I/O thread's.
     m_host.onWorker(m_stream.get_executor(), [self = this->shared_from_this()] {
       std::string user;
+      std::chrono::milliseconds delay(0);
       const bool ok = self->m_host.handler().authenticate(self->m_parser->get(), self->m_peer, &user,
-                                                          &self->m_response);
-      boost::asio::post(self->m_stream.get_executor(), [self, ok, user] {
-        if (!ok) return self->send(!self->m_parser->is_done());
+                                                          &self->m_response, &delay);
+      boost::asio::post(self->m_stream.get_executor(), [self, ok, user, delay] {
+        if (!ok) return self->sendLater(delay, !self->m_parser->is_done());
         self->m_user = user;
         self->readBody();
       });
@@ -239,10 +241,20 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
     m_inWorker = true;
     m_host.onWorker(m_stream.get_executor(), [self = this->shared_from_this()] {
       const CimHttpHandler& handler = self->m_host.handler();
+      std::chrono::milliseconds delay(0);
       if (!self->m_checkCredentials || handler.authenticate(self->m_request, self->m_peer, &self->m_user,
-                                                            &self->m_response))
+                                                            &self->m_response, &delay))
         handler.answer(self->m_request, self->m_peer, self->m_user, &self->m_response);
       self->m_request = HttpRequest();
+      if (delay.count() > 0) {
+        // A throttled refusal waits on the connection's timer, not here.
+        boost::asio::post(self->m_stream.get_executor(), [self, delay] {
+          self->m_inWorker = false;
+          self->m_checkCredentials = false;
+          self->sendLater(delay, false);
+        });
+        return;
+      }
       // Each worker's malloc arena would keep the peak of the largest
       // answer it ever built (the instances, the documents) as resident
       // memory; after a large one the freed part goes back to the system.
@@ -281,6 +293,17 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
     m_response = HttpResponse();
     m_response.result(status);
     send(true);
+  }
+
+  // send() once `delay` has passed (at once when it is zero); the
+  // connection holds nothing but its timer meanwhile.
+  void sendLater(std::chrono::milliseconds delay, bool unreadRest) {
+    if (delay.count() <= 0) return send(unreadRest);
+    m_delay.expires_after(delay);
+    m_delay.async_wait([self = this->shared_from_this(), unreadRest](error_code) {
+      if (self->m_stopping) return self->abort();
+      self->send(unreadRest);
+    });
   }
 
   // Writes m_response; `unreadRest`: part of the request was not read, so
@@ -374,6 +397,7 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
   const ServerOptions& m_options;
   const std::string m_peer;
   Stream m_stream;
+  boost::asio::steady_timer m_delay{m_stream.get_executor()};
   boost::beast::flat_buffer m_buffer;
   boost::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> m_parser;
   boost::optional<boost::beast::http::response<boost::beast::http::empty_body>> m_continue;

@@ -1,8 +1,10 @@
 // zarn-cimd against clients that misbehave on purpose, on loopback: many
 // that send their headers a byte at a time or not at all, a body shorter
 // than its Content-Length, more connections than the caps allow, and
-// SIGTERM while such clients hang on. Normal requests keep being answered,
-// the deadlines count from the first byte, and the host stops in time.
+// SIGTERM while such clients hang on, and one that keeps guessing a
+// password. Normal requests keep being answered, the deadlines count from
+// the first byte, guesses are answered later and later, and the host stops
+// in time.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -20,6 +22,7 @@
 #include "CimPost.h"
 #include "CimdProcess.h"
 #include "HostRootLayout.h"
+#include "support/TempDir.h"
 
 using namespace cimd_test;
 using Clock = std::chrono::steady_clock;
@@ -139,6 +142,56 @@ TEST(TransportFaults, SlowAndIdleClientsCostNoWorker) {
   // The request deadline ends the short bodies as well.
   for (auto& c : shortBodies) EXPECT_TRUE(c->closedWithin(std::chrono::seconds(6)));
   EXPECT_TRUE(answeredWithin(host.port(), std::chrono::seconds(10)));
+}
+
+// One request with Basic credentials (base64 of "user:password") on a
+// connection of its own from `from`: how long its answer took, and the answer.
+std::chrono::milliseconds loginTime(int port, const char* from, const std::string& credentials,
+                                    std::string* answer) {
+  answer->clear();
+  Raw c(port, from);
+  std::string text = requestHead(kEnumerate.size()) + kEnumerate;
+  text.replace(text.find("Host:"), 0, "Connection: close\r\nAuthorization: Basic " + credentials + "\r\n");
+  const Clock::time_point start = Clock::now();
+  if (!c.send(text) || !c.closedWithin(std::chrono::seconds(30), answer)) return std::chrono::milliseconds(-1);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+// With one worker: a guesser's answers wait longer each time, on a timer,
+// while another client is served at once; a success starts afresh.
+TEST(TransportFaults, RepeatedWrongPasswordsAreAnsweredLaterAndLater) {
+  using std::chrono::milliseconds;
+  const std::string r = root("transport-throttle");
+  layOutRoot(r);
+  ASSERT_TRUE(addUser(r + "/users", "alice", "right"));
+  ASSERT_TRUE(addUser(r + "/users", "bob", "bobs"));
+  CimdProcess host(r, {{"password_file", r + "/users"}, {"threads", "1"}, {"auth_cache_seconds", "0"}});
+  ASSERT_TRUE(host.running()) << host.log();
+  const std::string aliceWrong = "YWxpY2U6d3Jvbmc=", aliceRight = "YWxpY2U6cmlnaHQ=", bob = "Ym9iOmJvYnM=";
+  std::string answer;
+  // A first mistake is answered at once, the next after half a second.
+  EXPECT_LT(loginTime(host.port(), "127.0.0.2", aliceWrong, &answer), milliseconds(400));
+  EXPECT_EQ(answer.compare(0, 12, "HTTP/1.1 401"), 0) << answer;
+  const milliseconds second = loginTime(host.port(), "127.0.0.2", aliceWrong, &answer);
+  EXPECT_GE(second, milliseconds(450));
+  EXPECT_EQ(answer.compare(0, 12, "HTTP/1.1 401"), 0) << answer;
+
+  // The third waits a second; meanwhile the one worker serves someone else.
+  std::thread guesser([&] {
+    std::string third;
+    EXPECT_GE(loginTime(host.port(), "127.0.0.2", aliceWrong, &third), milliseconds(950));
+  });
+  std::this_thread::sleep_for(milliseconds(200));
+  EXPECT_LT(loginTime(host.port(), "127.0.0.3", bob, &answer), milliseconds(700));
+  EXPECT_EQ(answer.compare(0, 15, "HTTP/1.1 200 OK"), 0) << answer;
+  guesser.join();
+  EXPECT_NE(host.log().find("authentication failed for user 'alice'"), std::string::npos) << host.log();
+  EXPECT_NE(host.log().find("answered after 1000 ms"), std::string::npos) << host.log();
+
+  // The right password is not slowed, and afterwards a mistake costs nothing again.
+  EXPECT_LT(loginTime(host.port(), "127.0.0.2", aliceRight, &answer), milliseconds(700));
+  EXPECT_EQ(answer.compare(0, 15, "HTTP/1.1 200 OK"), 0) << answer;
+  EXPECT_LT(loginTime(host.port(), "127.0.0.2", aliceWrong, &answer), milliseconds(400));
 }
 
 TEST(TransportFaults, ConnectionsBeyondTheCapsAreClosedAtOnce) {
