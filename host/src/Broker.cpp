@@ -343,7 +343,7 @@ class Broker::Impl : public BrokerServices {
   // The same for the provider of the class of routePath, which is given path.
   template <class R, class Call>
   R run(const CallContext& caller, const CimObjectPath& routePath, const CimObjectPath& path,
-        MIKind kind, Call call) {
+        MIKind kind, Call call, const InstanceSink* sink = nullptr) {
     R result;
     Arena arena;
     Arena::Scope scope(arena);
@@ -352,7 +352,7 @@ class Broker::Impl : public BrokerServices {
     result.status = route(routePath, kind, &provider);
     if (!result.status.ok()) return result;
     CMPIContext* ctx = requestContext(caller, path.nameSpace());
-    ResultObject* rslt = ResultObject::make();
+    ResultObject* rslt = sink ? ResultObject::make(*sink) : ResultObject::make();
     CMPIObjectPath* op = ObjectPathObject::make(path, Ownership::Pinned);
     CMPIStatus st{CMPI_RC_ERR_FAILED, nullptr};
     try {
@@ -424,6 +424,17 @@ RequestResult Broker::enumerateInstances(const CallContext& ctx, const CimObject
       [&](Provider& p, CMPIContext* c, const CMPIResult* r, CMPIObjectPath* op, RequestResult*) {
         return p.instanceMI->ft->enumerateInstances(p.instanceMI, c, r, op, props.get());
       });
+}
+
+RequestResult Broker::enumerateInstances(const CallContext& ctx, const CimObjectPath& classPath,
+                                         const PropertyList& properties, const InstanceSink& sink) {
+  CPropertyList props(properties);
+  return m_impl->run<RequestResult>(
+      ctx, classPath, classPath, MIKind::Instance,
+      [&](Provider& p, CMPIContext* c, const CMPIResult* r, CMPIObjectPath* op, RequestResult*) {
+        return p.instanceMI->ft->enumerateInstances(p.instanceMI, c, r, op, props.get());
+      },
+      &sink);
 }
 
 RequestResult Broker::getInstance(const CallContext& ctx, const CimObjectPath& path,

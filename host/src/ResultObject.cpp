@@ -49,7 +49,14 @@ struct ResultFunctions {
       }
       CimInstance model = object->model();
       std::lock_guard<std::mutex> lock(self->m_mutex);
-      self->m_collected.instances.push_back(std::move(model));
+      if (!self->m_sink) {
+        self->m_collected.instances.push_back(std::move(model));
+        return okStatus();
+      }
+      if (self->m_sinkClosed || !self->m_sink(std::move(model))) {
+        self->m_sinkClosed = true;
+        return errorStatus(CMPI_RC_ERR_FAILED);
+      }
       return okStatus();
     });
   }
@@ -116,6 +123,12 @@ ResultObject::ResultObject() {
 
 ResultObject* ResultObject::make() {
   return place(std::unique_ptr<ResultObject>(new ResultObject()), Ownership::Pinned);
+}
+
+ResultObject* ResultObject::make(InstanceSink sink) {
+  ResultObject* self = make();
+  self->m_sink = std::move(sink);
+  return self;
 }
 
 ResultObject* ResultObject::from(const CMPIResult* rslt) {

@@ -1,6 +1,7 @@
 // CMPIResult of the broker side: collects what a provider returns during one
 // request, converted to the C++ value model at once (so the provider may
-// release or reuse its objects right after returning them).
+// release or reuse its objects right after returning them). Instances may
+// instead go to a sink as they come, one at a time.
 #ifndef ZARN_HOST_RESULTOBJECT_H
 #define ZARN_HOST_RESULTOBJECT_H
 
@@ -17,6 +18,8 @@ class ResultObject : public ObjectBase {
  public:
   // Pinned into the current request's arena.
   static ResultObject* make();
+  // Instances go to `sink` as they are returned instead of being collected.
+  static ResultObject* make(InstanceSink sink);
   static ResultObject* from(const CMPIResult* rslt);
 
   const CMPIResult* cmpi() const { return &m_cmpi; }
@@ -32,6 +35,8 @@ class ResultObject : public ObjectBase {
   CMPIResult m_cmpi;
   std::mutex m_mutex;
   RequestResult m_collected;
+  InstanceSink m_sink;
+  bool m_sinkClosed = false;
 };
 
 }  // namespace Host

@@ -33,6 +33,22 @@ void cimAnswer(HttpResponse* res, std::string body) {
   res->body() = std::move(body);
 }
 
+// Remembers whether anything went to the writer: after that, no other
+// answer can be given in place of the one begun.
+class WatchedWriter : public ResponseWriter {
+ public:
+  explicit WatchedWriter(ResponseWriter* inner) : m_inner(inner) {}
+  bool write(const std::string& piece) override {
+    m_used = true;
+    return m_inner->write(piece);
+  }
+  bool used() const { return m_used; }
+
+ private:
+  ResponseWriter* m_inner;
+  bool m_used = false;
+};
+
 }  // namespace
 
 bool CimHttpHandler::check(const HttpRequest& req, const std::string& peer, bool secure,
@@ -105,9 +121,10 @@ bool CimHttpHandler::authenticate(const HttpRequest& req, const std::string& pee
   return false;
 }
 
-void CimHttpHandler::answer(const HttpRequest& req, const std::string& peer, const std::string& user,
-                            HttpResponse* res) const {
+bool CimHttpHandler::answer(const HttpRequest& req, const std::string& peer, const std::string& user,
+                            HttpResponse* res, ResponseWriter* writer) const {
   const std::string who = peer + (user.empty() ? std::string() : " " + user);
+  WatchedWriter watched(writer);
   CimRequest request;
   bool parsed = false;
   try {
@@ -117,12 +134,21 @@ void CimHttpHandler::answer(const HttpRequest& req, const std::string& peer, con
       res->set("CIMError", error.cimError);
       m_log.write(LogLevel::Warn, who + ": request refused (" + std::to_string(error.httpStatus) + " " +
                                       error.cimError + "): " + HostLog::printable(error.message));
-      return;
+      return true;
     }
     parsed = true;
     const Host::CallContext caller = user.empty() ? Host::CallContext() : Host::CallContext::forUser(user);
     OperationOutcome outcome;
-    cimAnswer(res, m_operations.respond(request, caller, &outcome));
+    // Every CIM answer is a 200 with these headers: a writer may send them
+    // before the document is complete.
+    cimAnswer(res, std::string());
+    res->body() = m_operations.respond(request, caller, &outcome, writer ? &watched : nullptr);
+    if (outcome.cutOff) {
+      m_log.write(LogLevel::Warn, who + " " + HostLog::printable(request.methodName) + " " +
+                                      HostLog::printable(request.nameSpace) + ": answer cut off after it began (" +
+                                      HostLog::printable(outcome.description) + "); connection closed");
+      return false;
+    }
     if (m_log.enabled(LogLevel::Info)) {
       std::string line = who + " " + HostLog::printable(request.methodName) + " " +
                          HostLog::printable(request.nameSpace) + ": ";
@@ -131,17 +157,20 @@ void CimHttpHandler::answer(const HttpRequest& req, const std::string& peer, con
                                                 HostLog::printable(outcome.description);
       m_log.write(LogLevel::Info, line);
     }
+    return true;
   } catch (const std::exception& e) {
     m_log.write(LogLevel::Error, who + ": request failed: " + HostLog::printable(e.what()));
+    if (watched.used()) return false;
     if (parsed) {
       try {
         cimAnswer(res, CimOperations::errorResponse(request, CIM_FAILED, "the host could not complete the request"));
-        return;
+        return true;
       } catch (...) {
       }
     }
     res->result(http::status::internal_server_error);
     res->body().clear();
+    return true;
   }
 }
 

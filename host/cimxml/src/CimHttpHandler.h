@@ -41,9 +41,13 @@ class CimHttpHandler {
   bool authenticate(const HttpRequest& request, const std::string& peer, std::string* user,
                     HttpResponse* response, std::chrono::milliseconds* delay = nullptr) const;
 
-  // The answer to a complete request that passed the checks.
-  void answer(const HttpRequest& request, const std::string& peer, const std::string& user,
-              HttpResponse* response) const;
+  // The answer to a complete request that passed the checks. With a
+  // writer, a long answer's beginning may go to it as it is produced, with
+  // the status and headers already in `response` (which then holds the
+  // rest). false: the answer failed after its beginning had gone, and the
+  // transport must end the message as broken rather than complete it.
+  bool answer(const HttpRequest& request, const std::string& peer, const std::string& user,
+              HttpResponse* response, ResponseWriter* writer = nullptr) const;
 
  private:
   const ServerOptions& m_options;

@@ -161,8 +161,11 @@ CimObjectPath instancePathOf(const CimInstance& instance, const CimClass* cls, c
 
 class Handler {
  public:
-  Handler(const CimOperations& ops, const CimRequest& request, const CallContext& caller)
-      : m_ops(ops), m_request(request), m_caller(caller), m_classes(ops.classes()) {}
+  Handler(const CimOperations& ops, const CimRequest& request, const CallContext& caller, ResponseWriter* writer)
+      : m_ops(ops), m_request(request), m_caller(caller), m_classes(ops.classes()), m_writer(writer) {}
+
+  // Whether part of the document went to the writer already.
+  bool written() const { return m_written; }
 
   // Writes the IRETURNVALUE (or the method's results) into `out`.
   Failure run(std::string& out) {
@@ -247,7 +250,9 @@ class Handler {
     if (!f.failed()) f = knownClass(className, CIM_INVALID_CLASS, &cls);
     if (f.failed()) return f;
     const CallContext ctx = withFlags(m_caller, invocationFlags(localOnly, deep, qualifiers, classOrigin));
-    std::string body;
+    // Each instance is written as the provider returns it, and the text
+    // handed on in pieces: neither the instances nor the whole document are
+    // ever held at once.
     auto emit = [&](const CimInstance& inst) {
       const CimClass* instClass = m_classes.find(inst.className());
       InstanceFormat format;
@@ -255,19 +260,45 @@ class Handler {
       format.onlyPropertiesOf = deep || instClass == cls ? nullptr : cls;
       format.properties = properties ? &*properties : nullptr;
       format.includeClassOrigin = classOrigin;
-      body += "<VALUE.NAMEDINSTANCE>";
-      writeInstanceName(body, instancePathOf(inst, instClass, ns()));
-      writeInstance(body, inst, format);
-      body += "</VALUE.NAMEDINSTANCE>";
+      out += "<VALUE.NAMEDINSTANCE>";
+      writeInstanceName(out, instancePathOf(inst, instClass, ns()));
+      writeInstance(out, inst, format);
+      out += "</VALUE.NAMEDINSTANCE>";
+      return pass(out);
     };
-    for (const CimInstance* inst : interopInstances(cls)) emit(*inst);
-    for (const CimClass* served : servedClasses(cls)) {
-      RequestResult r = m_ops.broker().enumerateInstances(ctx, CimObjectPath(ns(), served->name), properties);
-      if (!r.ok()) return fromStatus(r.status, r);
-      for (const CimInstance& inst : r.instances) emit(inst);
+    out += "<IRETURNVALUE>";
+    for (const CimInstance* inst : interopInstances(cls)) {
+      if (!emit(*inst)) return failure(CIM_FAILED, "the client went away");
     }
-    out += "<IRETURNVALUE>" + body + "</IRETURNVALUE>";
+    for (const CimClass* served : servedClasses(cls)) {
+      bool gone = false;
+      bool unwritable = false;
+      RequestResult r = m_ops.broker().enumerateInstances(
+          ctx, CimObjectPath(ns(), served->name), properties, [&](CimInstance&& inst) {
+            try {
+              gone = !emit(inst);
+            } catch (const std::exception&) {
+              // Half an element may be in the text: nothing more may follow.
+              unwritable = true;
+            }
+            return !gone && !unwritable;
+          });
+      if (gone) return failure(CIM_FAILED, "the client went away");
+      if (unwritable) return failure(CIM_FAILED, "the host could not complete the request");
+      if (!r.ok()) return fromStatus(r.status, r);
+    }
+    out += "</IRETURNVALUE>";
     return Failure();
+  }
+
+  // Hands the text so far to the writer once it is a piece's worth; false
+  // when the writer could not take it.
+  bool pass(std::string& out) {
+    if (m_writer == nullptr || out.size() < ResponseWriter::kPiece) return true;
+    m_written = true;
+    if (!m_writer->write(out)) return false;
+    out.clear();
+    return true;
   }
 
   Failure enumerateInstanceNames(const IParams& params, std::string& out) {
@@ -591,6 +622,8 @@ class Handler {
   const CimRequest& m_request;
   const CallContext& m_caller;
   const ClassRepository& m_classes;
+  ResponseWriter* m_writer;
+  bool m_written = false;
 };
 
 }  // namespace
@@ -635,18 +668,26 @@ const ProviderRegistration* CimOperations::providerFor(const std::string& classN
 
 std::string CimOperations::respond(const CimRequest& request, const CallContext& caller,
                                    OperationOutcome* outcome) const {
-  std::string body;
-  Handler handler(*this, request, caller);
-  const Failure f = handler.run(body);
+  return respond(request, caller, outcome, nullptr);
+}
+
+std::string CimOperations::respond(const CimRequest& request, const CallContext& caller, OperationOutcome* outcome,
+                                   ResponseWriter* writer) const {
+  std::string out;
+  openResponse(out, request);
+  const std::size_t head = out.size();
+  Handler handler(*this, request, caller, writer);
+  const Failure f = handler.run(out);
   if (outcome) {
     outcome->cimStatus = f.code;
     outcome->description = f.description;
+    outcome->cutOff = f.failed() && handler.written();
   }
-  if (f.failed()) return errorResponse(request, f.code, f.description);
-  std::string out;
-  out.reserve(body.size() + 256);
-  openResponse(out, request);
-  out += body;
+  if (f.failed()) {
+    if (handler.written()) return std::string();
+    out.resize(head);
+    writeError(out, f.code, f.description);
+  }
   closeResponse(out, request);
   return out;
 }

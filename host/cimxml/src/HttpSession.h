@@ -9,6 +9,14 @@
 //   whole request     request_timeout from the first byte
 //   answer written    request_timeout
 //
+// A long answer (an enumeration) is sent while it is produced, with chunked
+// transfer encoding: the worker writes each piece itself while the socket
+// takes it and hands the rest to the connection's loop when it does not,
+// waiting for that write (the worker is the producer, so it is the one held
+// up by a slow client; no I/O thread ever is). An answer that fails after
+// its first piece is sent ends without its last chunk: the connection is
+// closed, and the client sees a broken message, not a short complete one.
+//
 // Credentials are checked before the body is read; an answer given before
 // the body was read (401, 404, 413, 501...) closes the connection after
 // the unread rest has been drained for a moment, so the client reads the
@@ -29,7 +37,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "CimHttpHandler.h"
@@ -104,6 +114,9 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
   }
 
   void close_now() override {
+    // A worker waiting for the loop to write a piece gives up: the loops
+    // stop after this.
+    m_abandon = true;
     boost::asio::post(m_stream.get_executor(), [self = this->shared_from_this()] {
       self->m_stopping = true;
       // A worker may be writing the answer; it closes when it hands back.
@@ -242,10 +255,23 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
     m_host.onWorker(m_stream.get_executor(), [self = this->shared_from_this()] {
       const CimHttpHandler& handler = self->m_host.handler();
       std::chrono::milliseconds delay(0);
+      ChunkWriter writer(*self);
+      bool whole = true;
       if (!self->m_checkCredentials || handler.authenticate(self->m_request, self->m_peer, &self->m_user,
                                                             &self->m_response, &delay))
-        handler.answer(self->m_request, self->m_peer, self->m_user, &self->m_response);
+        whole = handler.answer(self->m_request, self->m_peer, self->m_user, &self->m_response, &writer);
       self->m_request = HttpRequest();
+      if (writer.started()) {
+        const bool sent = whole && writer.finish(self->m_response.body());
+        if (writer.size() >= session_detail::kTrimAfter) malloc_trim(0);
+        boost::asio::post(self->m_stream.get_executor(), [self, sent] {
+          self->m_inWorker = false;
+          self->m_checkCredentials = false;
+          if (!sent) return self->abort();
+          self->afterWrite({});
+        });
+        return;
+      }
       if (delay.count() > 0) {
         // A throttled refusal waits on the connection's timer, not here.
         boost::asio::post(self->m_stream.get_executor(), [self, delay] {
@@ -315,6 +341,11 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
   }
 
   void prepare(bool unreadRest) {
+    prepareHead(unreadRest);
+    m_response.prepare_payload();
+  }
+
+  void prepareHead(bool unreadRest) {
     ++m_served;
     m_close = unreadRest || !m_clientKeepAlive || m_stopping || m_served >= m_options.keepAliveRequests;
     m_response.version(m_version);
@@ -322,7 +353,100 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
     if (!m_close)
       m_response.set("Keep-Alive", "timeout=" + std::to_string(m_options.keepAliveTimeout) +
                                        ", max=" + std::to_string(m_options.keepAliveRequests - m_served));
-    m_response.prepare_payload();
+  }
+
+  // ---- an answer sent while it is produced (on the worker)
+
+  class ChunkWriter : public ResponseWriter {
+   public:
+    explicit ChunkWriter(HttpSession& session) : m_session(session) {}
+
+    bool write(const std::string& piece) override {
+      std::string bytes;
+      if (!m_started) {
+        m_started = true;
+        bytes = m_session.chunkedHead();
+      }
+      appendChunk(bytes, piece);
+      return m_session.sendFromWorker(std::move(bytes));
+    }
+
+    // The rest of the answer and its last chunk.
+    bool finish(const std::string& rest) {
+      std::string bytes;
+      appendChunk(bytes, rest);
+      bytes += "0\r\n\r\n";
+      return m_session.sendFromWorker(std::move(bytes));
+    }
+
+    bool started() const { return m_started; }
+    std::size_t size() const { return m_size; }
+
+   private:
+    void appendChunk(std::string& bytes, const std::string& piece) {
+      if (piece.empty()) return;
+      std::ostringstream size;
+      size << std::hex << piece.size();
+      bytes.reserve(bytes.size() + piece.size() + 16);
+      bytes += size.str();
+      bytes += "\r\n";
+      bytes += piece;
+      bytes += "\r\n";
+      m_size += piece.size();
+    }
+
+    HttpSession& m_session;
+    bool m_started = false;
+    std::size_t m_size = 0;
+  };
+
+  // The status line and headers of a chunked answer.
+  std::string chunkedHead() {
+    prepareHead(false);
+    m_response.chunked(true);
+    m_writeDeadline = Clock::now() + std::chrono::seconds(m_options.requestTimeout);
+    std::ostringstream head;
+    head << m_response.base();
+    return head.str();
+  }
+
+  // Writes `bytes` from the worker: what the socket takes at once from here,
+  // the rest through the connection's loop, waiting for it. false when the
+  // connection failed or the answer could not be written in time.
+  bool sendFromWorker(std::string text) {
+    if (m_abandon) return false;
+    auto bytes = std::make_shared<std::string>(std::move(text));
+    std::size_t done = 0;
+    if (!writeSomeNow(m_stream, *bytes, &done)) return false;
+    if (done == bytes->size()) return true;
+    auto result = std::make_shared<std::promise<error_code>>();
+    std::future<error_code> written = result->get_future();
+    boost::asio::post(m_stream.get_executor(), [self = this->shared_from_this(), bytes, done, result] {
+      session_detail::lowest(self->m_stream).expires_at(self->m_writeDeadline);
+      boost::asio::async_write(self->m_stream, boost::asio::buffer(bytes->data() + done, bytes->size() - done),
+                               [self, bytes, result](error_code ec, std::size_t) { result->set_value(ec); });
+    });
+    // The loop's own deadline ends the write; this one only covers a loop
+    // that stopped with the write still queued.
+    const Clock::time_point giveUp = m_writeDeadline + std::chrono::seconds(1);
+    while (written.wait_for(std::chrono::milliseconds(50)) == std::future_status::timeout) {
+      if (m_abandon || Clock::now() > giveUp) return false;
+    }
+    return !written.get();
+  }
+
+  // What the socket takes without waiting; false on a failed socket.
+  bool writeSomeNow(boost::beast::ssl_stream<boost::beast::tcp_stream>&, const std::string&, std::size_t*) {
+    return true;
+  }
+  bool writeSomeNow(boost::beast::tcp_stream& s, const std::string& bytes, std::size_t* done) {
+    while (*done < bytes.size()) {
+      error_code ec;
+      *done += s.socket().write_some(boost::asio::buffer(bytes.data() + *done, bytes.size() - *done), ec);
+      if (ec == boost::asio::error::would_block || ec == boost::asio::error::try_again) return true;
+      if (ec) return false;
+    }
+    return true;
   }
 
   // On a worker, while the strand leaves the socket alone: true when the
@@ -413,6 +537,8 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
   std::size_t m_drained = 0;
   bool m_busy = false;
   std::atomic<bool> m_stopping{false};
+  std::atomic<bool> m_abandon{false};
+  Clock::time_point m_writeDeadline;
   bool m_inWorker = false;
   bool m_checkCredentials = false;
   bool m_close = false;

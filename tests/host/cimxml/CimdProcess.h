@@ -25,6 +25,7 @@ class CimdProcess {
   // Whether it started and told its port.
   bool running() const { return m_port > 0; }
   int port() const { return m_port; }
+  pid_t pid() const { return m_pid; }
   // The HTTPS port when it serves HTTPS (with a tls_certificate), else -1.
   int httpsPort() const { return m_httpsPort; }
   // What it printed before it failed to start, or its log.

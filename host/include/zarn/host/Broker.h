@@ -80,6 +80,11 @@ class Broker {
   RequestResult enumerateInstanceNames(const CallContext& ctx, const CimObjectPath& classPath);
   RequestResult enumerateInstances(const CallContext& ctx, const CimObjectPath& classPath,
                                    const PropertyList& properties = std::nullopt);
+  // The same with every instance handed to `sink` as the provider returns
+  // it (on the provider's thread, one at a time); the result's list stays
+  // empty.
+  RequestResult enumerateInstances(const CallContext& ctx, const CimObjectPath& classPath,
+                                   const PropertyList& properties, const InstanceSink& sink);
   RequestResult getInstance(const CallContext& ctx, const CimObjectPath& path,
                             const PropertyList& properties = std::nullopt);
   // A path that names a base class: the providers of `servingClasses` (the

@@ -4,6 +4,7 @@
 #ifndef ZARN_HOST_REQUESTRESULTS_H
 #define ZARN_HOST_REQUESTRESULTS_H
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,11 @@ struct RequestResult {
 
   bool ok() const { return status.ok(); }
 };
+
+// Takes each instance a provider returns, in place of the result's list, so
+// that a long enumeration need not be held whole. false: no more are
+// wanted (the receiver went away); the provider's further returns fail.
+using InstanceSink = std::function<bool(CimInstance&& instance)>;
 
 struct MethodResult : RequestResult {
   using Arg = std::pair<std::string, CimValue>;

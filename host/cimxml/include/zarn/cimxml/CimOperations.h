@@ -39,6 +39,22 @@ namespace CimXml {
 struct OperationOutcome {
   int cimStatus = 0;
   std::string description;
+  // The answer failed after part of it had gone to the ResponseWriter: what
+  // was written cannot be completed, the receiver must end it as broken.
+  bool cutOff = false;
+};
+
+// Takes a long response document in pieces while it is being produced, so
+// that it is never held whole.
+class ResponseWriter {
+ public:
+  virtual ~ResponseWriter() = default;
+  // The next piece of the document; false when it could not be sent (the
+  // client is gone): the rest is not produced.
+  virtual bool write(const std::string& piece) = 0;
+
+  // About the size of each piece.
+  static constexpr std::size_t kPiece = 32 * 1024;
 };
 
 class CimOperations {
@@ -52,6 +68,13 @@ class CimOperations {
   // IMETHODRESPONSE or METHODRESPONSE, with a result or an ERROR.
   std::string respond(const CimRequest& request, const Host::CallContext& caller,
                       OperationOutcome* outcome = nullptr) const;
+  // The same, with the beginning of a long enumeration given to `writer` as
+  // it is produced (nothing before the first ResponseWriter::kPiece bytes,
+  // so that an early failure still answers a whole ERROR document); returns
+  // the rest of the document. When outcome->cutOff is set the rest is
+  // empty and the document cannot be completed.
+  std::string respond(const CimRequest& request, const Host::CallContext& caller, OperationOutcome* outcome,
+                      ResponseWriter* writer) const;
 
   // A response document holding only an ERROR, for a request that could
   // not be answered otherwise (the host ran out of memory, say).
