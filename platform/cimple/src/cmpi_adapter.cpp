@@ -207,10 +207,14 @@ bool deliver(Instance* instance, Enum_Instances_Status, void* client_data) {
       CMPIObjectPath* op = nullptr;
       r = cmpi::make_path(e->state->broker, e->ns, instance, op);
       if (r.ok()) st = e->rslt->ft->returnObjectPath(e->rslt, op);
+      // The broker keeps a copy; without the release every path of a long
+      // enumeration would live until the request ends.
+      if (op && op->ft && op->ft->release) op->ft->release(op);
     } else {
       CMPIInstance* ci = nullptr;
       r = cmpi::make_instance(e->state->broker, e->ns, instance, e->properties, ci);
       if (r.ok()) st = e->rslt->ft->returnInstance(e->rslt, ci);
+      if (ci && ci->ft && ci->ft->release) ci->ft->release(ci);
     }
     if (!r.ok()) {
       e->failure = r.rc;
