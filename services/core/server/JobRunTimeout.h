@@ -20,7 +20,7 @@ constexpr unsigned long kJobRunKillGrace = 10;
 
 // The limit in seconds that the setting's text gives: decimal digits with
 // optional surrounding blanks; 0 means no limit. Anything else (empty, a
-// sign, a fraction, a number beyond a day's worth of years) gives the default
+// sign, a fraction, more than about a hundred years) gives the default
 // and sets `usable` to false.
 unsigned long jobRunTimeoutFromText(const std::string& text, bool& usable);
 

@@ -58,11 +58,7 @@ int ZARN_Authentication_Provider::modify_instance(const ZARN_Authentication*,
   return MODIFY_INSTANCE_UNSUPPORTED;
 }
 
-std::string ZARN_Authentication_Provider::getUsername() {
-  Thread_Context* context = Thread_Context::top();
-  if (context == nullptr) return std::string();
-  return principalOf(context->cmpi_context());
-}
+std::string ZARN_Authentication_Provider::getUsername() { return callingUser(); }
 
 void ZARN_Authentication_Provider::removeStaleSessions() { sessionStore().removeStaleWhenDue(); }
 
