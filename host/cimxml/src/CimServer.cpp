@@ -93,8 +93,19 @@ class CimServer::Impl : public SessionHost {
   const CimHttpHandler& handler() const override { return m_handler; }
   HostLog& log() override { return m_log; }
   void onWorker(const asio::any_io_executor& loop, std::function<void()> work) override {
-    asio::post(m_workers, [guard = asio::prefer(loop, asio::execution::outstanding_work.tracked),
-                           work = std::move(work)] { work(); });
+    m_waiting.fetch_add(1, std::memory_order_relaxed);
+    asio::post(m_workers, [this, guard = asio::prefer(loop, asio::execution::outstanding_work.tracked),
+                           work = std::move(work)] {
+      m_busy.fetch_add(1, std::memory_order_relaxed);
+      m_waiting.fetch_sub(1, std::memory_order_relaxed);
+      work();
+      m_busy.fetch_sub(1, std::memory_order_relaxed);
+    });
+  }
+  // Work just posted counts as waiting until a worker takes it; while
+  // there are idle workers enough for all of it, nothing is held up.
+  bool workWaiting() const override {
+    return m_waiting.load(std::memory_order_relaxed) > m_options.threads - m_busy.load(std::memory_order_relaxed);
   }
   void ended(HttpSessionBase* session, const std::string& peer) override {
     m_limit.release(peer);
@@ -283,6 +294,8 @@ class CimServer::Impl : public SessionHost {
   asio::steady_timer m_grace;
   std::unique_ptr<asio::steady_timer> m_poll;
   std::atomic<bool> m_stopping{false};
+  std::atomic<int> m_waiting{0};
+  std::atomic<int> m_busy{0};
   int m_port = -1;
   int m_httpsPort = -1;
 };

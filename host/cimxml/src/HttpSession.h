@@ -9,6 +9,10 @@
 //   whole request     request_timeout from the first byte
 //   answer written    request_timeout
 //
+// After an answer the worker may read the connection's next request itself
+// (see takeNextRequest): a keep-alive client then costs no hand-off to the
+// loop and back per request.
+//
 // A long answer (an enumeration) is sent while it is produced, with chunked
 // transfer encoding: the worker writes each piece itself while the socket
 // takes it and hands the rest to the connection's loop when it does not,
@@ -25,6 +29,7 @@
 #define ZARN_CIMXML_HTTPSESSION_H
 
 #include <malloc.h>
+#include <poll.h>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
@@ -35,7 +40,9 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/optional.hpp>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <future>
 #include <memory>
@@ -58,6 +65,8 @@ class SessionHost {
   // Runs `work` on a worker thread, keeping the connection's I/O loop
   // alive meanwhile.
   virtual void onWorker(const boost::asio::any_io_executor& loop, std::function<void()> work) = 0;
+  // Whether work handed to the workers waits for one of them to be free.
+  virtual bool workWaiting() const = 0;
   virtual void ended(class HttpSessionBase* session, const std::string& peer) = 0;
 };
 
@@ -80,6 +89,12 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kHeaderLimit = 64 * 1024;
 constexpr std::size_t kDrainLimit = 1024 * 1024;
 constexpr std::size_t kTrimAfter = 1024 * 1024;
+// How long a worker waits for the next request of the connection it has
+// just answered, in slices after each of which it looks for other work.
+constexpr std::chrono::microseconds kLinger(1000);
+constexpr std::chrono::microseconds kLingerSlice(100);
+// Requests longer than this are read by the loop.
+constexpr std::size_t kLingerBuffer = 64 * 1024;
 
 inline beast::tcp_stream& lowest(beast::tcp_stream& s) { return s; }
 inline beast::tcp_stream& lowest(beast::ssl_stream<beast::tcp_stream>& s) { return beast::get_lowest_layer(s); }
@@ -250,52 +265,167 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
 
   void dispatch() {
     m_request = m_parser->release();
-    m_response = HttpResponse();
     m_inWorker = true;
-    m_host.onWorker(m_stream.get_executor(), [self = this->shared_from_this()] {
-      const CimHttpHandler& handler = self->m_host.handler();
-      std::chrono::milliseconds delay(0);
-      ChunkWriter writer(*self);
-      bool whole = true;
-      if (!self->m_checkCredentials || handler.authenticate(self->m_request, self->m_peer, &self->m_user,
-                                                            &self->m_response, &delay))
-        whole = handler.answer(self->m_request, self->m_peer, self->m_user, &self->m_response, &writer);
-      self->m_request = HttpRequest();
-      if (writer.started()) {
-        const bool sent = whole && writer.finish(self->m_response.body());
-        if (writer.size() >= session_detail::kTrimAfter) malloc_trim(0);
-        boost::asio::post(self->m_stream.get_executor(), [self, sent] {
-          self->m_inWorker = false;
-          self->m_checkCredentials = false;
-          if (!sent) return self->abort();
-          self->afterWrite({});
-        });
-        return;
+    m_host.onWorker(m_stream.get_executor(), [self = this->shared_from_this()] { self->serve(); });
+  }
+
+  // ---- on the worker
+
+  // Answers m_request and, while the pool has nothing else to do, the
+  // requests that follow on this keep-alive connection; then hands the
+  // connection back to its loop.
+  void serve() {
+    while (answerOnWorker()) {
+      switch (takeNextRequest()) {
+        case Next::Taken:
+          break;
+        case Next::Refused:
+          // check() made the answer; the loop writes it.
+          return handBack([self = this->shared_from_this()] { self->send(false); });
+        case Next::None:
+          return handBack([self = this->shared_from_this()] { self->afterWrite({}); });
       }
-      if (delay.count() > 0) {
-        // A throttled refusal waits on the connection's timer, not here.
-        boost::asio::post(self->m_stream.get_executor(), [self, delay] {
-          self->m_inWorker = false;
-          self->m_checkCredentials = false;
-          self->sendLater(delay, false);
-        });
-        return;
-      }
-      // Each worker's malloc arena would keep the peak of the largest
-      // answer it ever built (the instances, the documents) as resident
-      // memory; after a large one the freed part goes back to the system.
-      if (self->m_response.body().size() >= session_detail::kTrimAfter) malloc_trim(0);
-      self->prepare(false);
-      // Written from here when the socket takes it all: the client has its
-      // answer without waiting for an I/O thread to wake.
-      const bool written = self->writeNow(self->m_stream);
-      boost::asio::post(self->m_stream.get_executor(), [self, written] {
-        self->m_inWorker = false;
-        self->m_checkCredentials = false;
-        if (written) return self->afterWrite(self->m_writeError);
-        self->writeAsync();
-      });
+    }
+  }
+
+  // Runs `next` on the connection's loop, which owns it again from then on.
+  template <class Next>
+  void handBack(Next next) {
+    boost::asio::post(m_stream.get_executor(), [self = this->shared_from_this(), next = std::move(next)]() mutable {
+      self->m_inWorker = false;
+      self->m_checkCredentials = false;
+      next();
     });
+  }
+
+  // true: the answer is written whole and the connection may carry the
+  // next request, still on this worker; false: the connection is handed
+  // back (or being closed).
+  bool answerOnWorker() {
+    const CimHttpHandler& handler = m_host.handler();
+    std::chrono::milliseconds delay(0);
+    ChunkWriter writer(*this);
+    bool whole = true;
+    m_response = HttpResponse();
+    if (!m_checkCredentials || handler.authenticate(m_request, m_peer, &m_user, &m_response, &delay))
+      whole = handler.answer(m_request, m_peer, m_user, &m_response, &writer);
+    m_request = HttpRequest();
+    m_checkCredentials = false;
+    if (writer.started()) {
+      const bool sent = whole && writer.finish(m_response.body());
+      if (writer.size() >= session_detail::kTrimAfter) malloc_trim(0);
+      handBack([self = this->shared_from_this(), sent] {
+        if (!sent) return self->abort();
+        self->afterWrite({});
+      });
+      return false;
+    }
+    if (delay.count() > 0) {
+      // A throttled refusal waits on the connection's timer, not here.
+      handBack([self = this->shared_from_this(), delay] { self->sendLater(delay, false); });
+      return false;
+    }
+    // Each worker's malloc arena would keep the peak of the largest
+    // answer it ever built (the instances, the documents) as resident
+    // memory; after a large one the freed part goes back to the system.
+    if (m_response.body().size() >= session_detail::kTrimAfter) malloc_trim(0);
+    prepare(false);
+    // Written from here when the socket takes it all: the client has its
+    // answer without waiting for an I/O thread to wake.
+    const bool written = writeNow(m_stream);
+    if (!written) {
+      handBack([self = this->shared_from_this()] { self->writeAsync(); });
+      return false;
+    }
+    if (m_writeError || m_close || m_stopping) {
+      const error_code ec = m_writeError;
+      handBack([self = this->shared_from_this(), ec] { self->afterWrite(ec); });
+      return false;
+    }
+    return true;
+  }
+
+  enum class Next { Taken, Refused, None };
+  enum class Parsed { Whole, Partial, ForTheLoop };
+
+  // A keep-alive client usually sends its next request within tens of
+  // microseconds of reading an answer. Waiting that long here saves the
+  // two thread hand-offs (to the loop and back to a worker) that would
+  // otherwise cost more than the request itself; the wait ends as soon as
+  // another connection's request waits for a worker, so no connection is
+  // served ahead of one queued before it, and it never lasts longer than
+  // kLinger. Only a request that arrives whole in that time is taken here:
+  // anything else (a partial or unreadable request, a refusal) is left in
+  // the buffer for the loop to read as it would have.
+  Next takeNextRequest() { return takeNextRequest(m_stream); }
+  Next takeNextRequest(boost::beast::ssl_stream<boost::beast::tcp_stream>&) { return Next::None; }
+  Next takeNextRequest(boost::beast::tcp_stream& s) {
+    m_serializer.reset();
+    m_response = HttpResponse();
+    m_user.clear();
+    const Clock::time_point until = Clock::now() + session_detail::kLinger;
+    const int fd = s.socket().native_handle();
+    for (;;) {
+      if (m_stopping || m_abandon || m_host.workWaiting()) return Next::None;
+      if (m_buffer.size() > 0) {
+        const Parsed parsed = parseWhole();
+        if (parsed == Parsed::Whole) break;
+        if (parsed == Parsed::ForTheLoop) return Next::None;
+      }
+      const Clock::time_point now = Clock::now();
+      if (now >= until || m_buffer.size() >= session_detail::kLingerBuffer) return Next::None;
+      const auto slice = std::min<Clock::duration>(until - now, session_detail::kLingerSlice);
+      timespec wait{0, static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(slice).count())};
+      pollfd p{fd, POLLIN, 0};
+      const int ready = ::ppoll(&p, 1, &wait, nullptr);
+      if (ready < 0 && errno != EINTR) return Next::None;
+      if (ready <= 0) continue;
+      error_code ec;
+      const std::size_t n = s.socket().read_some(m_buffer.prepare(16384), ec);
+      m_buffer.commit(n);
+      // The end of the stream or a failure is the loop's to see and report.
+      if (ec && ec != boost::asio::error::would_block && ec != boost::asio::error::try_again) return Next::None;
+    }
+    HttpRequest& req = m_parser->get();
+    m_requestDeadline = Clock::now() + std::chrono::seconds(m_options.requestTimeout);
+    m_version = req.version() == 10 ? 10 : 11;
+    m_clientKeepAlive = req.keep_alive();
+    m_response = HttpResponse();
+    if (!m_host.handler().check(req, m_peer, false, &m_response)) return Next::Refused;
+    m_checkCredentials = m_host.handler().needsCredentials();
+    m_request = m_parser->release();
+    return Next::Taken;
+  }
+
+  // Parses the buffer as one whole request into a new parser, consuming it
+  // only when complete.
+  Parsed parseWhole() {
+    m_parser.emplace();
+    m_parser->header_limit(session_detail::kHeaderLimit);
+    m_parser->body_limit(m_options.maxRequestSize);
+    m_parser->eager(true);
+    auto data = m_buffer.data();
+    std::size_t used = 0;
+    error_code ec;
+    while (!m_parser->is_done()) {
+      const std::size_t n = m_parser->put(boost::asio::buffer(data + used), ec);
+      used += n;
+      if (ec || n == 0) break;
+    }
+    if (!m_parser->is_done()) {
+      // An unreadable request is the loop's to refuse; a client waiting for
+      // "100 Continue" before it sends the body would wait for kLinger here.
+      bool forTheLoop = ec && ec != boost::beast::http::error::need_more;
+      if (!forTheLoop && m_parser->is_header_done()) {
+        const HttpRequest& req = m_parser->get();
+        auto expect = req.find(boost::beast::http::field::expect);
+        forTheLoop = expect != req.end() && boost::beast::iequals(expect->value(), "100-continue");
+      }
+      m_parser.reset();
+      return forTheLoop ? Parsed::ForTheLoop : Parsed::Partial;
+    }
+    m_buffer.consume(used);
+    return Parsed::Whole;
   }
 
   // ---- answering

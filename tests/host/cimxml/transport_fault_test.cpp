@@ -5,11 +5,7 @@
 // password. Normal requests keep being answered, the deadlines count from
 // the first byte, guesses are answered later and later, and the host stops
 // in time.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +18,7 @@
 #include "CimPost.h"
 #include "CimdProcess.h"
 #include "HostRootLayout.h"
+#include "RawConnection.h"
 #include "support/TempDir.h"
 
 using namespace cimd_test;
@@ -32,64 +29,9 @@ namespace {
 const std::string kEnumerate = intrinsicCall(
     "EnumerateInstances", "<IPARAMVALUE NAME=\"ClassName\"><CLASSNAME NAME=\"ZARN_SchedulerService\"/></IPARAMVALUE>");
 
-// A raw TCP connection to the host, from the loopback address given.
-class Raw {
- public:
-  explicit Raw(int port, const char* from = "127.0.0.1") {
-    m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, from, &local.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-        connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-      close(m_fd);
-      m_fd = -1;
-    }
-  }
-  ~Raw() {
-    if (m_fd >= 0) close(m_fd);
-  }
-  Raw(const Raw&) = delete;
-  Raw& operator=(const Raw&) = delete;
+using Raw = RawConnection;
 
-  bool connected() const { return m_fd >= 0; }
-  void closeOwnEnd() {
-    if (m_fd >= 0) close(m_fd);
-    m_fd = -1;
-  }
-  bool send(const std::string& text) {
-    return m_fd >= 0 && ::send(m_fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
-  }
-  // Reads until the host closes the connection or the time is up; true when
-  // it closed.
-  bool closedWithin(std::chrono::milliseconds limit, std::string* received = nullptr) {
-    const Clock::time_point end = Clock::now() + limit;
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-      if (left <= 0) return false;
-      pollfd p{m_fd, POLLIN, 0};
-      if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-      char buf[4096];
-      const ssize_t n = recv(m_fd, buf, sizeof buf, 0);
-      if (n <= 0) return true;
-      if (received) received->append(buf, static_cast<std::size_t>(n));
-    }
-  }
-
- private:
-  int m_fd = -1;
-};
-
-std::string requestHead(std::size_t contentLength) {
-  return "POST /cimom HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/xml\r\n"
-         "CIMOperation: MethodCall\r\nCIMMethod: EnumerateInstances\r\nCIMObject: root/cimv2\r\n"
-         "Content-Length: " +
-         std::to_string(contentLength) + "\r\n\r\n";
-}
+std::string requestHead(std::size_t contentLength) { return cimRequestHead(contentLength); }
 
 // One whole request on a connection of its own, answered within `limit`.
 bool answeredWithin(int port, std::chrono::milliseconds limit) {

@@ -5,7 +5,9 @@
 //
 // A few I/O threads read and write every socket without blocking; a request
 // reaches the pool of `threads` workers only once it is complete, so an
-// idle or slow client costs a socket, never a worker. Deadlines are
+// idle or slow client costs a socket, never a worker (a worker that has
+// just answered on a keep-alive connection may wait a millisecond for the
+// next request, and only while no other work waits). Deadlines are
 // absolute: the headers within `headerTimeout` of the first byte, the whole
 // request within `requestTimeout`, an idle keep-alive connection within
 // `keepAliveTimeout`. Connections past `maxConnections` in all, or past
