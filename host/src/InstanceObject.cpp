@@ -188,6 +188,7 @@ bool InstanceObject::acceptsProperty(const char* name) const {
 
 CimInstance InstanceObject::model() const {
   CimInstance instance(currentPath());
+  instance.reserve(m_properties.entries().size());
   for (const NamedSlots::Entry& e : m_properties.entries()) instance.set(e.first, e.second.value());
   return instance;
 }

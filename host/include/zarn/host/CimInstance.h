@@ -27,6 +27,8 @@ class CimInstance {
   const std::vector<Property>& properties() const { return m_properties; }
   // Sets or replaces a property (names compare without regard to case).
   CimInstance& set(const std::string& name, const CimValue& value);
+  // Room for `count` properties, for a caller that knows how many follow.
+  void reserve(std::size_t count) { m_properties.reserve(count); }
   // The property's value, or null when the instance has no such property.
   const CimValue* get(const std::string& name) const;
 
