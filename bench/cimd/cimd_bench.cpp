@@ -3,7 +3,10 @@
 //
 //   Host/Enumerate        EnumerateInstances of ZARN_SchedulerService:
 //                         goal at least 0.8 times Floor/Http's
-//                         items_per_second; median_ms and p99_ms per request
+//                         items_per_second; median_ms and p99_ms per request.
+//                         Also with one client beside Floor/Http with one:
+//                         the host's own cost per request, without clients
+//                         competing for the processors
 //   Host/StaticMethod     DeleteSessionToken (static; a token that does
 //                         not exist, so nothing grows between iterations)
 //   Host/StaticMethod/PasswordFile   the same with Basic authentication
@@ -24,6 +27,8 @@
 //
 //   Floor/Broker/*        the same requests straight through the in-house
 //                         broker: the provider's own cost, no HTTP or XML
+//   Floor/Operations/Enumerate  the request's text read and answered
+//                         (XML in, broker, XML out), without HTTP
 //   Floor/Http            a bare HTTP server answering the same request
 //                         body with a fixed response of the same size
 #include <benchmark/benchmark.h>
@@ -47,6 +52,7 @@
 
 #include "zarn/cimxml/CachingAuthenticator.h"
 #include "zarn/cimxml/CimServer.h"
+#include "zarn/cimxml/CimRequest.h"
 #include "zarn/cimxml/ClassRepository.h"
 #include "zarn/cimxml/PasswordFile.h"
 #include "zarn/cimxml/PasswordFileAuthenticator.h"
@@ -319,6 +325,25 @@ void Floor_Broker_Enumerate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+void Floor_Operations_Enumerate(benchmark::State& state) {
+  CimHttpHeaders headers;
+  headers.hasOperation = headers.hasMethod = headers.hasObject = true;
+  headers.operation = "MethodCall";
+  headers.method = kEnumerateExchange.method;
+  headers.object = kEnumerateExchange.object;
+  for (auto _ : state) {
+    CimRequest request;
+    ProtocolError error;
+    OperationOutcome outcome;
+    if (!parseCimRequest(headers, kEnumerate, &request, &error)) {
+      state.SkipWithError("request refused");
+      break;
+    }
+    benchmark::DoNotOptimize(g_world->operations->respond(request, CallContext(), &outcome, nullptr));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void Floor_Broker_StaticMethod(benchmark::State& state) {
   const CimObjectPath cls("root/cimv2", "ZARN_Authentication");
   const ZARN::Host::MethodArgs args{{"Token", CimValue::string("00000000-0000-0000-0000-000000000000")}};
@@ -328,14 +353,17 @@ void Floor_Broker_StaticMethod(benchmark::State& state) {
 }
 
 BENCHMARK(Host_Enumerate)->Threads(kClients)->UseRealTime();
+BENCHMARK(Host_Enumerate)->Threads(1)->UseRealTime();
 BENCHMARK(Host_Enumerate_Crowded)->Threads(kClients)->UseRealTime();
 BENCHMARK(Host_StaticMethod_KeepAlive32)->Threads(32)->UseRealTime();
 BENCHMARK(Floor_Broker_Enumerate)->Threads(kClients)->UseRealTime();
+BENCHMARK(Floor_Operations_Enumerate)->Threads(kClients)->UseRealTime();
 BENCHMARK(Host_StaticMethod)->Threads(kClients)->UseRealTime();
 BENCHMARK(Floor_Broker_StaticMethod)->Threads(kClients)->UseRealTime();
 BENCHMARK(Host_StaticMethod_PasswordFile)->Threads(kClients)->UseRealTime();
 BENCHMARK(Host_StaticMethod_PasswordFile_Cached)->Threads(kClients)->UseRealTime();
 BENCHMARK(Floor_Http)->Threads(kClients)->UseRealTime();
+BENCHMARK(Floor_Http)->Threads(1)->UseRealTime();
 
 }  // namespace
 
