@@ -15,8 +15,10 @@ void layOutRoot(const std::string& root, const std::vector<std::pair<std::string
   zarn_test::writeFile(core + "/provider/provider.xml", zarn_test::readFile(data + "/core/provider/provider.xml"));
   writeStackSettings(root, toolSettings);
   zarn_test::writeFile(root + "/var/log/zarn/.keep", "");
+  // Writing the tool's path of a root laid out before would write through
+  // its link, into the built tool.
+  zarn_test::writeFile(root + "/share/zarn/.keep", "");
   const std::string tool = root + "/share/zarn/zarn_invoke_method";
-  zarn_test::writeFile(tool, "");
   unlink(tool.c_str());
   symlink(ZARN_INVOKE_TOOL, tool.c_str());
 }
