@@ -1,6 +1,10 @@
 #include "zarn/cimxml/CimServer.h"
 
 #include <openssl/ssl.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <ctime>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -21,6 +25,7 @@
 #include "CimHttpHandler.h"
 #include "ConnectionLimit.h"
 #include "HttpSession.h"
+#include "WakeSignal.h"
 
 namespace ZARN {
 namespace CimXml {
@@ -98,14 +103,34 @@ class CimServer::Impl : public SessionHost {
                            work = std::move(work)] {
       m_busy.fetch_add(1, std::memory_order_relaxed);
       m_waiting.fetch_sub(1, std::memory_order_relaxed);
+      if (!workWaiting()) m_signal.clear();
       work();
       m_busy.fetch_sub(1, std::memory_order_relaxed);
     });
+    // Workers waiting on a connection's next request make way.
+    if (workWaiting()) m_signal.raise();
   }
   // Work just posted counts as waiting until a worker takes it; while
   // there are idle workers enough for all of it, nothing is held up.
   bool workWaiting() const override {
     return m_waiting.load(std::memory_order_relaxed) > m_options.threads - m_busy.load(std::memory_order_relaxed);
+  }
+  Wake awaitReadableOrWork(int socket, std::chrono::steady_clock::time_point until) override {
+    for (;;) {
+      if (workWaiting()) return Wake::WorkWaiting;
+      const auto left = until - std::chrono::steady_clock::now();
+      if (left <= std::chrono::steady_clock::duration::zero()) return Wake::TimedOut;
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+      pollfd p[2] = {{socket, POLLIN, 0}, {m_signal.descriptor(), POLLIN, 0}};
+      const int ready = ppoll(p, 2, &wait, nullptr);
+      if (ready < 0 && errno != EINTR) return Wake::Failed;
+      if (ready <= 0) continue;
+      if (p[0].revents != 0) return Wake::Readable;
+      // Raised for work that a worker has taken since: lower it, then look
+      // again (a raise that comes meanwhile is seen by workWaiting()).
+      if (!workWaiting()) m_signal.clear();
+    }
   }
   void ended(HttpSessionBase* session, const std::string& peer) override {
     m_limit.release(peer);
@@ -296,6 +321,7 @@ class CimServer::Impl : public SessionHost {
   std::atomic<bool> m_stopping{false};
   std::atomic<int> m_waiting{0};
   std::atomic<int> m_busy{0};
+  WakeSignal m_signal;
   int m_port = -1;
   int m_httpsPort = -1;
 };

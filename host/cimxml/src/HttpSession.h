@@ -29,7 +29,8 @@
 #define ZARN_CIMXML_HTTPSESSION_H
 
 #include <malloc.h>
-#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
@@ -42,7 +43,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <ctime>
 #include <functional>
 #include <future>
 #include <memory>
@@ -67,6 +67,10 @@ class SessionHost {
   virtual void onWorker(const boost::asio::any_io_executor& loop, std::function<void()> work) = 0;
   // Whether work handed to the workers waits for one of them to be free.
   virtual bool workWaiting() const = 0;
+  enum class Wake { Readable, WorkWaiting, TimedOut, Failed };
+  // On a worker: waits until `socket` is readable, other work waits for a
+  // worker, or `until` has come.
+  virtual Wake awaitReadableOrWork(int socket, std::chrono::steady_clock::time_point until) = 0;
   virtual void ended(class HttpSessionBase* session, const std::string& peer) = 0;
 };
 
@@ -90,9 +94,8 @@ constexpr std::size_t kHeaderLimit = 64 * 1024;
 constexpr std::size_t kDrainLimit = 1024 * 1024;
 constexpr std::size_t kTrimAfter = 1024 * 1024;
 // How long a worker waits for the next request of the connection it has
-// just answered, in slices after each of which it looks for other work.
+// just answered.
 constexpr std::chrono::microseconds kLinger(1000);
-constexpr std::chrono::microseconds kLingerSlice(100);
 // Requests longer than this are read by the loop.
 constexpr std::size_t kLingerBuffer = 64 * 1024;
 
@@ -363,28 +366,11 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
     m_serializer.reset();
     m_response = HttpResponse();
     m_user.clear();
-    const Clock::time_point until = Clock::now() + session_detail::kLinger;
-    const int fd = s.socket().native_handle();
-    for (;;) {
-      if (m_stopping || m_abandon || m_host.workWaiting()) return Next::None;
-      if (m_buffer.size() > 0) {
-        const Parsed parsed = parseWhole();
-        if (parsed == Parsed::Whole) break;
-        if (parsed == Parsed::ForTheLoop) return Next::None;
-      }
-      const Clock::time_point now = Clock::now();
-      if (now >= until || m_buffer.size() >= session_detail::kLingerBuffer) return Next::None;
-      const auto slice = std::min<Clock::duration>(until - now, session_detail::kLingerSlice);
-      timespec wait{0, static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(slice).count())};
-      pollfd p{fd, POLLIN, 0};
-      const int ready = ::ppoll(&p, 1, &wait, nullptr);
-      if (ready < 0 && errno != EINTR) return Next::None;
-      if (ready <= 0) continue;
-      error_code ec;
-      const std::size_t n = s.socket().read_some(m_buffer.prepare(16384), ec);
-      m_buffer.commit(n);
-      // The end of the stream or a failure is the loop's to see and report.
-      if (ec && ec != boost::asio::error::would_block && ec != boost::asio::error::try_again) return Next::None;
+    {
+      // The loop's event poll would wake for every byte that arrives while
+      // this worker waits; the socket leaves it meanwhile.
+      LoopDetached detached(s.socket());
+      if (!detached.ok() || !awaitWholeRequest(detached.fd())) return Next::None;
     }
     HttpRequest& req = m_parser->get();
     m_requestDeadline = Clock::now() + std::chrono::seconds(m_options.requestTimeout);
@@ -395,6 +381,58 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
     m_checkCredentials = m_host.handler().needsCredentials();
     m_request = m_parser->release();
     return Next::Taken;
+  }
+
+  // The socket taken out of its loop's event poll for as long as this
+  // lives, and put back as it was (non-blocking) when it ends.
+  class LoopDetached {
+   public:
+    explicit LoopDetached(boost::asio::ip::tcp::socket& socket) : m_socket(socket) {
+      error_code ec;
+      m_protocol = socket.local_endpoint(ec).protocol();
+      if (!ec) m_fd = socket.release(ec);
+      if (ec) m_fd = -1;
+    }
+    ~LoopDetached() {
+      if (m_fd < 0) return;
+      error_code ec;
+      m_socket.assign(m_protocol, m_fd, ec);
+      if (!ec) m_socket.non_blocking(true, ec);
+      // The loop then finds a closed socket and ends the connection.
+      if (ec) ::close(m_fd);
+    }
+    LoopDetached(const LoopDetached&) = delete;
+    LoopDetached& operator=(const LoopDetached&) = delete;
+    bool ok() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+
+   private:
+    boost::asio::ip::tcp::socket& m_socket;
+    boost::asio::ip::tcp m_protocol = boost::asio::ip::tcp::v4();
+    int m_fd = -1;
+  };
+
+  // Reads from `fd` until m_parser holds a whole request: false when the
+  // connection is better left to its loop.
+  bool awaitWholeRequest(int fd) {
+    const Clock::time_point until = Clock::now() + session_detail::kLinger;
+    for (;;) {
+      if (m_stopping || m_abandon || m_host.workWaiting()) return false;
+      if (m_buffer.size() > 0) {
+        const Parsed parsed = parseWhole();
+        if (parsed == Parsed::Whole) return true;
+        if (parsed == Parsed::ForTheLoop) return false;
+      }
+      if (Clock::now() >= until || m_buffer.size() >= session_detail::kLingerBuffer) return false;
+      const SessionHost::Wake wake = m_host.awaitReadableOrWork(fd, until);
+      if (wake == SessionHost::Wake::TimedOut) continue;
+      if (wake != SessionHost::Wake::Readable) return false;
+      auto space = m_buffer.prepare(16384);
+      const ssize_t n = ::recv(fd, space.data(), space.size(), 0);
+      // The end of the stream or a failure is the loop's to see and report.
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return false;
+      if (n > 0) m_buffer.commit(static_cast<std::size_t>(n));
+    }
   }
 
   // Parses the buffer as one whole request into a new parser, consuming it
