@@ -103,21 +103,35 @@ class CimServer::Impl : public SessionHost {
                            work = std::move(work)] {
       m_busy.fetch_add(1, std::memory_order_relaxed);
       m_waiting.fetch_sub(1, std::memory_order_relaxed);
-      if (!workWaiting()) m_signal.clear();
+      if (!workWaiting()) {
+        m_wanted.store(0, std::memory_order_relaxed);
+        m_signal.clear();
+      }
       work();
       m_busy.fetch_sub(1, std::memory_order_relaxed);
     });
-    // Workers waiting on a connection's next request make way.
-    if (workWaiting()) m_signal.raise();
+    // One worker waiting on a connection's next request is to make way.
+    if (workWaiting()) {
+      m_wanted.fetch_add(1, std::memory_order_relaxed);
+      m_signal.raise();
+    }
   }
   // Work just posted counts as waiting until a worker takes it; while
   // there are idle workers enough for all of it, nothing is held up.
-  bool workWaiting() const override {
+  bool workWaiting() const {
     return m_waiting.load(std::memory_order_relaxed) > m_options.threads - m_busy.load(std::memory_order_relaxed);
+  }
+  bool yieldToWaitingWork() override {
+    if (!workWaiting()) return false;
+    int wanted = m_wanted.load(std::memory_order_relaxed);
+    while (wanted > 0) {
+      if (m_wanted.compare_exchange_weak(wanted, wanted - 1, std::memory_order_relaxed)) return true;
+    }
+    return false;
   }
   Wake awaitReadableOrWork(int socket, std::chrono::steady_clock::time_point until) override {
     for (;;) {
-      if (workWaiting()) return Wake::WorkWaiting;
+      if (yieldToWaitingWork()) return Wake::WorkWaiting;
       const auto left = until - std::chrono::steady_clock::now();
       if (left <= std::chrono::steady_clock::duration::zero()) return Wake::TimedOut;
       const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
@@ -127,9 +141,10 @@ class CimServer::Impl : public SessionHost {
       if (ready < 0 && errno != EINTR) return Wake::Failed;
       if (ready <= 0) continue;
       if (p[0].revents != 0) return Wake::Readable;
-      // Raised for work that a worker has taken since: lower it, then look
-      // again (a raise that comes meanwhile is seen by workWaiting()).
-      if (!workWaiting()) m_signal.clear();
+      if (yieldToWaitingWork()) return Wake::WorkWaiting;
+      // Another worker made way already, or the work was taken: lower the
+      // signal, then look again (a raise that comes meanwhile is counted).
+      if (m_wanted.load(std::memory_order_relaxed) == 0) m_signal.clear();
     }
   }
   void ended(HttpSessionBase* session, const std::string& peer) override {
@@ -321,6 +336,9 @@ class CimServer::Impl : public SessionHost {
   std::atomic<bool> m_stopping{false};
   std::atomic<int> m_waiting{0};
   std::atomic<int> m_busy{0};
+  // Workers still to make way for waiting work, and the signal that wakes
+  // those waiting on a connection to do so.
+  std::atomic<int> m_wanted{0};
   WakeSignal m_signal;
   int m_port = -1;
   int m_httpsPort = -1;

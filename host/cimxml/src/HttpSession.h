@@ -65,11 +65,13 @@ class SessionHost {
   // Runs `work` on a worker thread, keeping the connection's I/O loop
   // alive meanwhile.
   virtual void onWorker(const boost::asio::any_io_executor& loop, std::function<void()> work) = 0;
-  // Whether work handed to the workers waits for one of them to be free.
-  virtual bool workWaiting() const = 0;
+  // On a worker that could go on with its connection: true when it is to
+  // give the connection back and take work that waits for a free worker
+  // instead. Each piece of waiting work asks one worker to do so.
+  virtual bool yieldToWaitingWork() = 0;
   enum class Wake { Readable, WorkWaiting, TimedOut, Failed };
-  // On a worker: waits until `socket` is readable, other work waits for a
-  // worker, or `until` has come.
+  // On a worker: waits until `socket` is readable, yieldToWaitingWork()
+  // says so, or `until` has come.
   virtual Wake awaitReadableOrWork(int socket, std::chrono::steady_clock::time_point until) = 0;
   virtual void ended(class HttpSessionBase* session, const std::string& peer) = 0;
 };
@@ -354,9 +356,10 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
   // A keep-alive client usually sends its next request within tens of
   // microseconds of reading an answer. Waiting that long here saves the
   // two thread hand-offs (to the loop and back to a worker) that would
-  // otherwise cost more than the request itself; the wait ends as soon as
-  // another connection's request waits for a worker, so no connection is
-  // served ahead of one queued before it, and it never lasts longer than
+  // otherwise cost more than the request itself. When another
+  // connection's request waits for a free worker, one worker gives its
+  // connection back and takes it, so no connection is served for long
+  // ahead of one queued before it; and the wait never lasts longer than
   // kLinger. Only a request that arrives whole in that time is taken here:
   // anything else (a partial or unreadable request, a refusal) is left in
   // the buffer for the loop to read as it would have.
@@ -417,7 +420,7 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
   bool awaitWholeRequest(int fd) {
     const Clock::time_point until = Clock::now() + session_detail::kLinger;
     for (;;) {
-      if (m_stopping || m_abandon || m_host.workWaiting()) return false;
+      if (m_stopping || m_abandon || m_host.yieldToWaitingWork()) return false;
       if (m_buffer.size() > 0) {
         const Parsed parsed = parseWhole();
         if (parsed == Parsed::Whole) return true;
