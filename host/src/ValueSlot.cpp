@@ -42,9 +42,6 @@ void NamedSlots::set(const std::string& name, ValueSlot slot) {
       return;
     }
   }
-  // Instances set a property at a time; growing from one entry would move
-  // every slot several times over.
-  if (m_entries.capacity() == 0) m_entries.reserve(16);
   m_entries.emplace_back(name, std::move(slot));
 }
 
