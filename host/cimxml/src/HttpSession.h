@@ -167,9 +167,7 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
     m_busy = false;
     m_user.clear();
     if (m_stopping) return abort();
-    m_parser.emplace();
-    m_parser->header_limit(session_detail::kHeaderLimit);
-    m_parser->body_limit(m_options.maxRequestSize);
+    newParser();
     if (m_buffer.size() > 0) return beginRequest();
     session_detail::lowest(m_stream).expires_after(
         std::chrono::seconds(first ? m_options.headerTimeout : m_options.keepAliveTimeout));
@@ -179,6 +177,26 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
                                self->m_buffer.commit(n);
                                self->beginRequest();
                              });
+  }
+
+  void newParser() {
+    m_parser.emplace();
+    m_parser->header_limit(session_detail::kHeaderLimit);
+    m_parser->body_limit(m_options.maxRequestSize);
+  }
+
+  // Takes a request's line and headers: false with the answer made when the
+  // request goes no further.
+  bool acceptHeaders(const HttpRequest& req) {
+    m_version = req.version() == 10 ? 10 : 11;
+    m_clientKeepAlive = req.keep_alive();
+    m_response = HttpResponse();
+    return m_host.handler().check(req, m_peer, session_detail::isSecure(m_stream), &m_response);
+  }
+
+  static bool expectsContinue(const HttpRequest& req) {
+    auto expect = req.find(boost::beast::http::field::expect);
+    return expect != req.end() && boost::beast::iequals(expect->value(), "100-continue");
   }
 
   void beginRequest() {
@@ -210,12 +228,7 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
       return refuse(http::status::bad_request);
     }
     m_busy = true;
-    HttpRequest& req = m_parser->get();
-    m_version = req.version() == 10 ? 10 : 11;
-    m_clientKeepAlive = req.keep_alive();
-    m_response = HttpResponse();
-    if (!m_host.handler().check(req, m_peer, session_detail::isSecure(m_stream), &m_response))
-      return send(!m_parser->is_done());
+    if (!acceptHeaders(m_parser->get())) return send(!m_parser->is_done());
     if (!m_host.handler().needsCredentials()) return readBody();
     // A body that arrived with the headers costs nothing more to hold: the
     // worker checks the credentials and answers in one go.
@@ -243,8 +256,7 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
     namespace http = boost::beast::http;
     if (m_parser->is_done()) return dispatch();
     const HttpRequest& req = m_parser->get();
-    auto expect = req.find(http::field::expect);
-    if (expect != req.end() && boost::beast::iequals(expect->value(), "100-continue")) {
+    if (expectsContinue(req)) {
       m_continue.emplace(http::status::continue_, req.version());
       session_detail::lowest(m_stream).expires_at(m_requestDeadline);
       return http::async_write(m_stream, *m_continue,
@@ -276,7 +288,7 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
 
   // ---- on the worker
 
-  // Answers m_request and, while the pool has nothing else to do, the
+  // Answers m_request and, until waiting work claims this worker, the
   // requests that follow on this keep-alive connection; then hands the
   // connection back to its loop.
   void serve() {
@@ -367,7 +379,6 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
   Next takeNextRequest(boost::beast::ssl_stream<boost::beast::tcp_stream>&) { return Next::None; }
   Next takeNextRequest(boost::beast::tcp_stream& s) {
     m_serializer.reset();
-    m_response = HttpResponse();
     m_user.clear();
     {
       // The loop's event poll would wake for every byte that arrives while
@@ -375,12 +386,8 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
       LoopDetached detached(s.socket());
       if (!detached.ok() || !awaitWholeRequest(detached.fd())) return Next::None;
     }
-    HttpRequest& req = m_parser->get();
     m_requestDeadline = Clock::now() + std::chrono::seconds(m_options.requestTimeout);
-    m_version = req.version() == 10 ? 10 : 11;
-    m_clientKeepAlive = req.keep_alive();
-    m_response = HttpResponse();
-    if (!m_host.handler().check(req, m_peer, false, &m_response)) return Next::Refused;
+    if (!acceptHeaders(m_parser->get())) return Next::Refused;
     m_checkCredentials = m_host.handler().needsCredentials();
     m_request = m_parser->release();
     return Next::Taken;
@@ -441,9 +448,7 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
   // Parses the buffer as one whole request into a new parser, consuming it
   // only when complete.
   Parsed parseWhole() {
-    m_parser.emplace();
-    m_parser->header_limit(session_detail::kHeaderLimit);
-    m_parser->body_limit(m_options.maxRequestSize);
+    newParser();
     m_parser->eager(true);
     auto data = m_buffer.data();
     std::size_t used = 0;
@@ -456,12 +461,8 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
     if (!m_parser->is_done()) {
       // An unreadable request is the loop's to refuse; a client waiting for
       // "100 Continue" before it sends the body would wait for kLinger here.
-      bool forTheLoop = ec && ec != boost::beast::http::error::need_more;
-      if (!forTheLoop && m_parser->is_header_done()) {
-        const HttpRequest& req = m_parser->get();
-        auto expect = req.find(boost::beast::http::field::expect);
-        forTheLoop = expect != req.end() && boost::beast::iequals(expect->value(), "100-continue");
-      }
+      const bool forTheLoop = (ec && ec != boost::beast::http::error::need_more) ||
+                              (m_parser->is_header_done() && expectsContinue(m_parser->get()));
       m_parser.reset();
       return forTheLoop ? Parsed::ForTheLoop : Parsed::Partial;
     }

@@ -29,14 +29,10 @@ namespace {
 const std::string kEnumerate = intrinsicCall(
     "EnumerateInstances", "<IPARAMVALUE NAME=\"ClassName\"><CLASSNAME NAME=\"ZARN_SchedulerService\"/></IPARAMVALUE>");
 
-using Raw = RawConnection;
-
-std::string requestHead(std::size_t contentLength) { return cimRequestHead(contentLength); }
-
 // One whole request on a connection of its own, answered within `limit`.
 bool answeredWithin(int port, std::chrono::milliseconds limit) {
-  Raw c(port);
-  std::string text = requestHead(kEnumerate.size()) + kEnumerate;
+  RawConnection c(port);
+  std::string text = cimRequestHead(kEnumerate.size()) + kEnumerate;
   text.replace(text.find("Host:"), 0, "Connection: close\r\n");
   std::string answer;
   return c.send(text) && c.closedWithin(limit, &answer) && answer.compare(0, 15, "HTTP/1.1 200 OK") == 0 &&
@@ -55,25 +51,25 @@ TEST(TransportFaults, SlowAndIdleClientsCostNoWorker) {
                        {"request_timeout", "4"},
                        {"max_connections_per_address", "1000"}});
   ASSERT_TRUE(host.running()) << host.log();
-  std::vector<std::unique_ptr<Raw>> slow;
+  std::vector<std::unique_ptr<RawConnection>> slow;
   for (int i = 0; i < 200; ++i) {
-    slow.emplace_back(new Raw(host.port()));
+    slow.emplace_back(new RawConnection(host.port()));
     ASSERT_TRUE(slow.back()->connected());
     if (i % 2 == 0) slow.back()->send("POST /cimom HTTP/1.1\r\nHo");  // half of the headers, nothing more
   }
   // Complete headers, a body that never comes: each is a request in
   // progress, yet none holds a worker.
-  std::vector<std::unique_ptr<Raw>> shortBodies;
+  std::vector<std::unique_ptr<RawConnection>> shortBodies;
   for (int i = 0; i < 4; ++i) {
-    shortBodies.emplace_back(new Raw(host.port()));
-    ASSERT_TRUE(shortBodies.back()->send(requestHead(kEnumerate.size()) + kEnumerate.substr(0, 20)));
+    shortBodies.emplace_back(new RawConnection(host.port()));
+    ASSERT_TRUE(shortBodies.back()->send(cimRequestHead(kEnumerate.size()) + kEnumerate.substr(0, 20)));
   }
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(answeredWithin(host.port(), std::chrono::seconds(10)));
 
   // A byte every 200 ms does not push the header deadline on.
-  Raw dribbler(host.port());
+  RawConnection dribbler(host.port());
   const Clock::time_point start = Clock::now();
-  const std::string head = requestHead(kEnumerate.size());
+  const std::string head = cimRequestHead(kEnumerate.size());
   bool closed = false;
   for (std::size_t i = 0; i < head.size() && !closed; ++i) {
     dribbler.send(head.substr(i, 1));
@@ -91,8 +87,8 @@ TEST(TransportFaults, SlowAndIdleClientsCostNoWorker) {
 std::chrono::milliseconds loginTime(int port, const char* from, const std::string& credentials,
                                     std::string* answer) {
   answer->clear();
-  Raw c(port, from);
-  std::string text = requestHead(kEnumerate.size()) + kEnumerate;
+  RawConnection c(port, from);
+  std::string text = cimRequestHead(kEnumerate.size()) + kEnumerate;
   text.replace(text.find("Host:"), 0, "Connection: close\r\nAuthorization: Basic " + credentials + "\r\n");
   const Clock::time_point start = Clock::now();
   if (!c.send(text) || !c.closedWithin(std::chrono::seconds(30), answer)) return std::chrono::milliseconds(-1);
@@ -141,16 +137,16 @@ TEST(TransportFaults, ConnectionsBeyondTheCapsAreClosedAtOnce) {
   layOutRoot(r);
   CimdProcess host(r, {{"authentication", "none"}, {"max_connections", "4"}, {"max_connections_per_address", "2"}});
   ASSERT_TRUE(host.running()) << host.log();
-  Raw a1(host.port()), a2(host.port()), b1(host.port(), "127.0.0.2");
+  RawConnection a1(host.port()), a2(host.port()), b1(host.port(), "127.0.0.2");
   ASSERT_TRUE(a1.connected() && a2.connected() && b1.connected());
   // The host takes connections in turn; let it count these first.
-  for (Raw* c : {&a1, &a2, &b1}) EXPECT_FALSE(c->closedWithin(std::chrono::milliseconds(100)));
+  for (RawConnection* c : {&a1, &a2, &b1}) EXPECT_FALSE(c->closedWithin(std::chrono::milliseconds(100)));
 
-  Raw a3(host.port());  // a third from 127.0.0.1
+  RawConnection a3(host.port());  // a third from 127.0.0.1
   EXPECT_TRUE(a3.closedWithin(std::chrono::seconds(2)));
-  Raw c1(host.port(), "127.0.0.3");  // the fourth in all
+  RawConnection c1(host.port(), "127.0.0.3");  // the fourth in all
   EXPECT_FALSE(c1.closedWithin(std::chrono::milliseconds(100)));
-  Raw d1(host.port(), "127.0.0.4");  // a fifth
+  RawConnection d1(host.port(), "127.0.0.4");  // a fifth
   EXPECT_TRUE(d1.closedWithin(std::chrono::seconds(2)));
   const std::string log = host.log();
   EXPECT_NE(log.find("connection from 127.0.0.1 closed: 2 connections open from this address "
@@ -159,7 +155,7 @@ TEST(TransportFaults, ConnectionsBeyondTheCapsAreClosedAtOnce) {
       << log;
 
   // The connections let in are served, and a place freed is taken again.
-  ASSERT_TRUE(a1.send(requestHead(kEnumerate.size()) + kEnumerate));
+  ASSERT_TRUE(a1.send(cimRequestHead(kEnumerate.size()) + kEnumerate));
   std::string answer;
   EXPECT_FALSE(a1.closedWithin(std::chrono::milliseconds(500), &answer));
   EXPECT_EQ(answer.compare(0, 15, "HTTP/1.1 200 OK"), 0) << answer;
@@ -172,7 +168,7 @@ TEST(TransportFaults, ConnectionsBeyondTheCapsAreClosedAtOnce) {
   // a new connection may still be one too many.
   bool admitted = false;
   for (int i = 0; i < 20 && !admitted; ++i) {
-    Raw d2(host.port(), "127.0.0.4");
+    RawConnection d2(host.port(), "127.0.0.4");
     admitted = !d2.closedWithin(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(admitted);
@@ -184,13 +180,13 @@ TEST(TransportFaults, StopsWithinSixSecondsWhateverClientsDo) {
   CimdProcess host(r, {{"authentication", "none"}, {"request_timeout", "600"}, {"header_timeout", "600"},
                        {"keep_alive_timeout", "600"}, {"max_connections_per_address", "1000"}});
   ASSERT_TRUE(host.running()) << host.log();
-  std::vector<std::unique_ptr<Raw>> clients;
+  std::vector<std::unique_ptr<RawConnection>> clients;
   for (int i = 0; i < 60; ++i) {
-    clients.emplace_back(new Raw(host.port()));
+    clients.emplace_back(new RawConnection(host.port()));
     switch (i % 3) {
       case 0: clients.back()->send("POST /cimom HTTP/1.1\r\n"); break;                        // headers pending
-      case 1: clients.back()->send(requestHead(kEnumerate.size()) + "<?xml"); break;         // body pending
-      default: clients.back()->send(requestHead(kEnumerate.size()) + kEnumerate); break;  // then idle
+      case 1: clients.back()->send(cimRequestHead(kEnumerate.size()) + "<?xml"); break;         // body pending
+      default: clients.back()->send(cimRequestHead(kEnumerate.size()) + kEnumerate); break;  // then idle
     }
   }
   EXPECT_TRUE(answeredWithin(host.port(), std::chrono::seconds(10))) << host.log();
