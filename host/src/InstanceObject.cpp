@@ -86,7 +86,7 @@ struct InstanceFunctions {
       CimValue v;
       CMPIrc r = fromValue(value, type, &v);
       if (r != CMPI_RC_OK) return errorStatus(r);
-      if (object->acceptsProperty(name)) object->m_properties.set(name, ValueSlot(v));
+      if (object->acceptsProperty(name)) object->m_properties.set(name, ValueSlot(std::move(v)));
       return okStatus();
     });
   }
@@ -158,6 +158,10 @@ InstanceObject::InstanceObject() {
 CMPIInstance* InstanceObject::make(const CimInstance& instance, Ownership how) {
   std::unique_ptr<InstanceObject> object(new InstanceObject());
   object->m_path = instance.path();
+  // A provider sets the properties of a new instance one by one; room for
+  // a usual class's worth spares it most of the moves while they grow.
+  // Only instances get it: paths, arguments and contexts hold a slot or two.
+  object->m_properties.reserve(instance.properties().empty() ? 16 : instance.properties().size());
   for (const CimInstance::Property& p : instance.properties()) {
     object->m_properties.set(p.first, ValueSlot(p.second));
   }
@@ -189,7 +193,8 @@ bool InstanceObject::acceptsProperty(const char* name) const {
 CimInstance InstanceObject::model() const {
   CimInstance instance(currentPath());
   instance.reserve(m_properties.entries().size());
-  for (const NamedSlots::Entry& e : m_properties.entries()) instance.set(e.first, e.second.value());
+  // Slot names are unique already: each is added without a search.
+  for (const NamedSlots::Entry& e : m_properties.entries()) instance.addUnique(e.first, e.second.value());
   return instance;
 }
 

@@ -15,6 +15,12 @@ ValueSlot::ValueSlot(const CimValue& value) : m_value(value) {
   m_part.reset(part);
 }
 
+ValueSlot::ValueSlot(CimValue&& value) : m_value(std::move(value)) {
+  ObjectBase* part = nullptr;
+  m_data = toData(m_value, Ownership::Owned, &part);
+  m_part.reset(part);
+}
+
 ValueSlot ValueSlot::nullCharsString() {
   ValueSlot slot;
   CMPIString* s = StringObject::makeNullChars(Ownership::Owned);
@@ -38,6 +44,16 @@ ValueSlot& ValueSlot::operator=(const ValueSlot& other) {
 void NamedSlots::set(const std::string& name, ValueSlot slot) {
   for (Entry& e : m_entries) {
     if (sameName(e.first, name)) {
+      e.second = std::move(slot);
+      return;
+    }
+  }
+  m_entries.emplace_back(name, std::move(slot));
+}
+
+void NamedSlots::set(const char* name, ValueSlot slot) {
+  for (Entry& e : m_entries) {
+    if (sameName(e.first.c_str(), name)) {
       e.second = std::move(slot);
       return;
     }

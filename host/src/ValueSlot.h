@@ -21,6 +21,7 @@ class ValueSlot {
  public:
   ValueSlot();
   explicit ValueSlot(const CimValue& value);
+  explicit ValueSlot(CimValue&& value);
   // A present string entry whose character pointer is null.
   static ValueSlot nullCharsString();
 
@@ -45,8 +46,12 @@ class NamedSlots {
   using Entry = std::pair<std::string, ValueSlot>;
 
   void set(const std::string& name, ValueSlot slot);
+  // The same for a name a caller hands in as characters: it is copied only
+  // when the entry is new.
+  void set(const char* name, ValueSlot slot);
   const ValueSlot* find(const char* name) const;
   const std::vector<Entry>& entries() const { return m_entries; }
+  void reserve(std::size_t count) { m_entries.reserve(count); }
 
  private:
   std::vector<Entry> m_entries;

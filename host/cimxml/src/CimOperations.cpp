@@ -1,7 +1,5 @@
 #include "zarn/cimxml/CimOperations.h"
 
-#include <tinyxml.h>
-
 #include <functional>
 #include <memory>
 
@@ -65,9 +63,9 @@ void closeResponse(std::string& out, const CimRequest& request) {
 // The IPARAMVALUEs of an intrinsic call: name and value element (null for
 // a parameter given as NULL, without a value).
 struct IParams {
-  std::vector<std::pair<std::string, const TiXmlElement*>> items;
+  std::vector<std::pair<std::string, const XmlElement*>> items;
 
-  const TiXmlElement* const* find(const char* name) const {
+  const XmlElement* const* find(const char* name) const {
     for (const auto& p : items) {
       if (sameName(p.first, name)) return &p.second;
     }
@@ -76,17 +74,17 @@ struct IParams {
 };
 
 Failure readIParams(const CimRequest& request, const std::vector<const char*>& known, IParams* out) {
-  const TiXmlElement* e = request.call->FirstChildElement();  // LOCALNAMESPACEPATH
-  for (e = e->NextSiblingElement(); e; e = e->NextSiblingElement()) {
-    if (!isElement(e, "IPARAMVALUE")) return invalidParameter(std::string("unexpected <") + e->Value() + ">");
-    const char* name = e->Attribute("NAME");
+  const XmlElement* e = request.call->firstChild();  // LOCALNAMESPACEPATH
+  for (e = e->nextSibling(); e; e = e->nextSibling()) {
+    if (!isElement(e, "IPARAMVALUE")) return invalidParameter(std::string("unexpected <") + e->name() + ">");
+    const char* name = e->attribute("NAME");
     if (name == nullptr || *name == '\0') return invalidParameter("<IPARAMVALUE> without a NAME");
     bool isKnown = false;
     for (const char* k : known) isKnown = isKnown || sameName(name, k);
     if (!isKnown) return invalidParameter(request.methodName + " has no parameter " + name);
     if (out->find(name)) return invalidParameter(std::string("parameter ") + name + " is given twice");
-    const TiXmlElement* value = e->FirstChildElement();
-    if (value && value->NextSiblingElement())
+    const XmlElement* value = e->firstChild();
+    if (value && value->nextSibling())
       return invalidParameter(std::string("parameter ") + name + " holds more than one value");
     out->items.emplace_back(name, value);
   }
@@ -95,7 +93,7 @@ Failure readIParams(const CimRequest& request, const std::vector<const char*>& k
 
 Failure boolParam(const IParams& params, const char* name, bool fallback, bool* out) {
   *out = fallback;
-  const TiXmlElement* const* v = params.find(name);
+  const XmlElement* const* v = params.find(name);
   if (v == nullptr || *v == nullptr) return Failure();
   CimValue value;
   std::string why;
@@ -106,11 +104,11 @@ Failure boolParam(const IParams& params, const char* name, bool fallback, bool* 
 }
 
 Failure propertyListParam(const IParams& params, PropertyList* out) {
-  const TiXmlElement* const* v = params.find("PropertyList");
+  const XmlElement* const* v = params.find("PropertyList");
   if (v == nullptr || *v == nullptr) return Failure();
   if (!isElement(*v, "VALUE.ARRAY")) return invalidParameter("PropertyList is not an array of names");
   std::vector<std::string> names;
-  for (const TiXmlElement* e = (*v)->FirstChildElement(); e; e = e->NextSiblingElement()) {
+  for (const XmlElement* e = (*v)->firstChild(); e; e = e->nextSibling()) {
     if (!isElement(e, "VALUE")) return invalidParameter("PropertyList is not an array of names");
     names.push_back(elementText(e));
   }
@@ -121,12 +119,12 @@ Failure propertyListParam(const IParams& params, PropertyList* out) {
 // The class named by a ClassName parameter; `required` parameters must be
 // there and not NULL.
 Failure classNameParam(const IParams& params, bool required, std::string* out) {
-  const TiXmlElement* const* v = params.find("ClassName");
+  const XmlElement* const* v = params.find("ClassName");
   if (v == nullptr || *v == nullptr) {
     if (required) return invalidParameter("ClassName is required");
     return Failure();
   }
-  const char* name = (*v)->Attribute("NAME");
+  const char* name = (*v)->attribute("NAME");
   if (!isElement(*v, "CLASSNAME") || name == nullptr || *name == '\0')
     return invalidParameter("ClassName is not a <CLASSNAME>");
   *out = name;
@@ -261,7 +259,10 @@ class Handler {
       format.properties = properties ? &*properties : nullptr;
       format.includeClassOrigin = classOrigin;
       out += "<VALUE.NAMEDINSTANCE>";
-      writeInstanceName(out, instancePathOf(inst, instClass, ns()));
+      // The name needs only the class and keys: a path that has its keys
+      // is written as it stands, without a copy.
+      if (!inst.path().keys().empty()) writeInstanceName(out, inst.path());
+      else writeInstanceName(out, instancePathOf(inst, instClass, ns()));
       writeInstance(out, inst, format);
       out += "</VALUE.NAMEDINSTANCE>";
       return pass(out);
@@ -319,7 +320,7 @@ class Handler {
   }
 
   Failure instanceNameParam(const IParams& params, CimObjectPath* path) {
-    const TiXmlElement* const* v = params.find("InstanceName");
+    const XmlElement* const* v = params.find("InstanceName");
     if (v == nullptr || *v == nullptr) return invalidParameter("InstanceName is required");
     std::string why;
     path->setNameSpace(ns());
@@ -344,9 +345,9 @@ class Handler {
   // of the first served subclass that takes it, and keeps the class the
   // client named.
   Failure servedInstanceName(const IParams& params, CimObjectPath* path, std::vector<std::string>* served) {
-    const TiXmlElement* const* v = params.find("InstanceName");
+    const XmlElement* const* v = params.find("InstanceName");
     if (v == nullptr || *v == nullptr) return invalidParameter("InstanceName is required");
-    const char* className = (*v)->Attribute("CLASSNAME");
+    const char* className = (*v)->attribute("CLASSNAME");
     const CimClass* cls = className ? m_classes.find(className) : nullptr;
     const std::vector<const CimClass*> candidates = cls ? servedClasses(cls) : std::vector<const CimClass*>();
     std::string why;
@@ -355,12 +356,10 @@ class Handler {
     for (const CimClass* sub : candidates) {
       if (read) break;
       if (sub == cls) continue;
-      std::unique_ptr<TiXmlNode> copy((*v)->Clone());
-      copy->ToElement()->SetAttribute("CLASSNAME", sub->name.c_str());
       CimObjectPath asSubclass;
       asSubclass.setNameSpace(ns());
       std::string ignored;
-      if (readInstanceName(copy->ToElement(), m_classes, &asSubclass, &ignored)) {
+      if (readInstanceNameAs(*v, sub->name, m_classes, &asSubclass, &ignored)) {
         asSubclass.setClassName(className);
         *path = asSubclass;
         read = true;
@@ -399,9 +398,9 @@ class Handler {
   }
 
   Failure createInstance(const IParams& params, std::string& out) {
-    const TiXmlElement* const* v = params.find("NewInstance");
+    const XmlElement* const* v = params.find("NewInstance");
     if (v == nullptr || *v == nullptr) return invalidParameter("NewInstance is required");
-    const char* className = (*v)->Attribute("CLASSNAME");
+    const char* className = (*v)->attribute("CLASSNAME");
     if (className && m_classes.find(className) == nullptr)
       return failure(CIM_INVALID_CLASS, std::string("class ") + className + " does not exist");
     CimInstance instance;
@@ -419,12 +418,12 @@ class Handler {
   }
 
   Failure modifyInstance(const IParams& params, std::string&) {
-    const TiXmlElement* const* v = params.find("ModifiedInstance");
+    const XmlElement* const* v = params.find("ModifiedInstance");
     if (v == nullptr || *v == nullptr) return invalidParameter("ModifiedInstance is required");
     if (!isElement(*v, "VALUE.NAMEDINSTANCE")) return invalidParameter("ModifiedInstance is not a named instance");
-    const TiXmlElement* name = (*v)->FirstChildElement();
-    const TiXmlElement* inst = name ? name->NextSiblingElement() : nullptr;
-    if (name == nullptr || inst == nullptr || inst->NextSiblingElement())
+    const XmlElement* name = (*v)->firstChild();
+    const XmlElement* inst = name ? name->nextSibling() : nullptr;
+    if (name == nullptr || inst == nullptr || inst->nextSibling())
       return invalidParameter("ModifiedInstance must hold an instance name and an instance");
     bool qualifiers;
     PropertyList properties;
@@ -434,7 +433,7 @@ class Handler {
     CimObjectPath path;
     path.setNameSpace(ns());
     std::string why;
-    const char* nameClass = name->Attribute("CLASSNAME");
+    const char* nameClass = name->attribute("CLASSNAME");
     if (nameClass && m_classes.find(nameClass) == nullptr)
       return failure(CIM_INVALID_CLASS, std::string("class ") + nameClass + " does not exist");
     if (!readInstanceName(name, m_classes, &path, &why)) return invalidParameter("ModifiedInstance: " + why);
@@ -537,7 +536,7 @@ class Handler {
   }
 
   Failure getQualifier(const IParams& params, std::string& out) {
-    const TiXmlElement* const* v = params.find("QualifierName");
+    const XmlElement* const* v = params.find("QualifierName");
     if (v == nullptr || *v == nullptr || !isElement(*v, "VALUE"))
       return invalidParameter("QualifierName is required, as a <VALUE>");
     const std::string name = elementText(*v);
@@ -554,9 +553,9 @@ class Handler {
       return failure(CIM_INVALID_NAMESPACE, "namespace " + ns() + " is not served");
     CimObjectPath target;
     std::string why;
-    const TiXmlElement* nameElement = m_request.target->FirstChildElement()->NextSiblingElement();
-    const char* targetClass = isElement(nameElement, "CLASSNAME") ? nameElement->Attribute("NAME")
-                                                                  : nameElement->Attribute("CLASSNAME");
+    const XmlElement* nameElement = m_request.target->firstChild()->nextSibling();
+    const char* targetClass = isElement(nameElement, "CLASSNAME") ? nameElement->attribute("NAME")
+                                                                  : nameElement->attribute("CLASSNAME");
     const CimClass* cls = nullptr;
     Failure f = knownClass(targetClass ? targetClass : "", CIM_INVALID_CLASS, &cls);
     if (f.failed()) return f;
@@ -568,9 +567,9 @@ class Handler {
     if (f.failed()) return f;
 
     MethodArgs args;
-    for (const TiXmlElement* p = m_request.target->NextSiblingElement(); p; p = p->NextSiblingElement()) {
-      if (!isElement(p, "PARAMVALUE")) return invalidParameter(std::string("unexpected <") + p->Value() + ">");
-      const char* name = p->Attribute("NAME");
+    for (const XmlElement* p = m_request.target->nextSibling(); p; p = p->nextSibling()) {
+      if (!isElement(p, "PARAMVALUE")) return invalidParameter(std::string("unexpected <") + p->name() + ">");
+      const char* name = p->attribute("NAME");
       if (name == nullptr || *name == '\0') return invalidParameter("<PARAMVALUE> without a NAME");
       const ParameterDecl* decl = method->parameter(name);
       if (decl == nullptr || !decl->isIn())
@@ -578,11 +577,11 @@ class Handler {
       for (const auto& a : args) {
         if (sameName(a.first, name)) return invalidParameter(std::string("parameter ") + name + " is given twice");
       }
-      const TiXmlElement* value = p->FirstChildElement();
-      if (value && value->NextSiblingElement())
+      const XmlElement* value = p->firstChild();
+      if (value && value->nextSibling())
         return invalidParameter(std::string("parameter ") + name + " holds more than one value");
       CimValue v;
-      const char* paramType = p->Attribute("PARAMTYPE");
+      const char* paramType = p->attribute("PARAMTYPE");
       if (!readDeclaredValue(value, decl->type, paramType ? paramType : "", m_classes, &v, &why))
         return invalidParameter("parameter " + decl->name + ": " + why);
       args.emplace_back(decl->name, v);

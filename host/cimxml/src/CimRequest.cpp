@@ -1,12 +1,8 @@
 #include "zarn/cimxml/CimRequest.h"
 
-#include <mutex>
-#include <tinyxml.h>
-
 #include "zarn/cimxml/CimName.h"
 #include "zarn/cimxml/CimXmlDecoder.h"
 #include "zarn/cimxml/Utf8Text.h"
-#include "zarn/cimxml/XmlDepthGuard.h"
 
 namespace ZARN {
 namespace CimXml {
@@ -37,17 +33,9 @@ int hexDigit(char c) {
   return -1;
 }
 
-// The text values in this parser's documents keep their blanks. The setting
-// is global to TinyXML; the host links a copy of its own, so nothing else in
-// the process (a provider module that parses XML itself) shares it.
-void keepWhiteSpace() {
-  static std::once_flag once;
-  std::call_once(once, [] { TiXmlBase::SetCondenseWhiteSpace(false); });
-}
-
-const TiXmlElement* onlyChild(const TiXmlElement* e) {
-  const TiXmlElement* c = e->FirstChildElement();
-  return c && c->NextSiblingElement() == nullptr ? c : nullptr;
+const XmlElement* onlyChild(const XmlElement* e) {
+  const XmlElement* c = e->firstChild();
+  return c && c->nextSibling() == nullptr ? c : nullptr;
 }
 
 }  // namespace
@@ -86,52 +74,47 @@ bool parseCimRequest(const CimHttpHeaders& headers, const std::string& body, Cim
   if (!headers.hasMethod) return refuse(error, 400, "header-mismatch", "no CIMMethod header");
   if (!headers.hasObject) return refuse(error, 400, "header-mismatch", "no CIMObject header");
 
-  if (!xmlDepthWithin(body, kMaxRequestDepth))
-    return refuse(error, 400, "request-not-valid",
-                  "elements nest deeper than " + std::to_string(kMaxRequestDepth) + " levels");
   if (!wholeUtf8Sequences(body))
     return refuse(error, 400, "request-not-well-formed", "the body is not whole UTF-8 sequences");
-  keepWhiteSpace();
-  std::unique_ptr<TiXmlDocument> doc(new TiXmlDocument());
-  doc->Parse(body.c_str(), nullptr, TIXML_ENCODING_UTF8);
-  if (doc->Error() || doc->RootElement() == nullptr)
-    return refuse(error, 400, "request-not-well-formed",
-                  std::string("XML: ") + (doc->Error() ? doc->ErrorDesc() : "no root element") +
-                      " at line " + std::to_string(doc->ErrorRow()));
+  std::unique_ptr<XmlDocument> doc(new XmlDocument());
+  XmlError xmlError;
+  if (!doc->parse(body, kMaxRequestDepth, &xmlError))
+    return refuse(error, 400, xmlError.tooDeep ? "request-not-valid" : "request-not-well-formed",
+                  "XML: " + xmlError.message + " at line " + std::to_string(xmlError.line));
 
-  const TiXmlElement* cim = doc->RootElement();
+  const XmlElement* cim = doc->root();
   if (!isElement(cim, "CIM")) return refuse(error, 400, "request-not-valid", "the root element is not <CIM>");
-  if (!versionIs(cim->Attribute("CIMVERSION"), '2'))
+  if (!versionIs(cim->attribute("CIMVERSION"), '2'))
     return refuse(error, 501, "unsupported-cim-version", "CIMVERSION is not 2.x");
-  if (!versionIs(cim->Attribute("DTDVERSION"), '2'))
+  if (!versionIs(cim->attribute("DTDVERSION"), '2'))
     return refuse(error, 501, "unsupported-dtd-version", "DTDVERSION is not 2.x");
-  const TiXmlElement* message = onlyChild(cim);
+  const XmlElement* message = onlyChild(cim);
   if (!isElement(message, "MESSAGE"))
     return refuse(error, 400, "request-not-valid", "<CIM> must hold one <MESSAGE>");
-  const char* id = message->Attribute("ID");
+  const char* id = message->attribute("ID");
   if (id == nullptr) return refuse(error, 400, "request-not-valid", "<MESSAGE> without an ID");
-  if (!versionIs(message->Attribute("PROTOCOLVERSION"), '1'))
+  if (!versionIs(message->attribute("PROTOCOLVERSION"), '1'))
     return refuse(error, 501, "unsupported-protocol-version", "PROTOCOLVERSION is not 1.x");
-  const TiXmlElement* simple = onlyChild(message);
-  if (isElement(message->FirstChildElement(), "MULTIREQ"))
+  const XmlElement* simple = onlyChild(message);
+  if (isElement(message->firstChild(), "MULTIREQ"))
     return refuse(error, 501, "multiple-requests-unsupported", "<MULTIREQ>");
   if (!isElement(simple, "SIMPLEREQ"))
     return refuse(error, 400, "request-not-valid", "<MESSAGE> must hold one <SIMPLEREQ>");
-  const TiXmlElement* call = simple->FirstChildElement();
-  while (isElement(call, "CORRELATOR")) call = call->NextSiblingElement();
-  if (call == nullptr || call->NextSiblingElement() != nullptr ||
+  const XmlElement* call = simple->firstChild();
+  while (isElement(call, "CORRELATOR")) call = call->nextSibling();
+  if (call == nullptr || call->nextSibling() != nullptr ||
       !(isElement(call, "IMETHODCALL") || isElement(call, "METHODCALL")))
     return refuse(error, 400, "request-not-valid", "<SIMPLEREQ> must hold one method call");
 
   CimRequest out;
   out.messageId = id;
   out.intrinsic = isElement(call, "IMETHODCALL");
-  const char* name = call->Attribute("NAME");
+  const char* name = call->attribute("NAME");
   if (name == nullptr || *name == '\0')
-    return refuse(error, 400, "request-not-valid", std::string("<") + call->Value() + "> without a NAME");
+    return refuse(error, 400, "request-not-valid", std::string("<") + call->name() + "> without a NAME");
   out.methodName = name;
   out.call = call;
-  const TiXmlElement* first = call->FirstChildElement();
+  const XmlElement* first = call->firstChild();
   std::string why;
   const std::string object = percentDecode(headers.object);
   if (out.intrinsic) {
@@ -143,15 +126,15 @@ bool parseCimRequest(const CimHttpHeaders& headers, const std::string& body, Cim
   } else {
     if (!(isElement(first, "LOCALCLASSPATH") || isElement(first, "LOCALINSTANCEPATH")))
       return refuse(error, 400, "request-not-valid", "<METHODCALL> needs a local class or instance path");
-    const TiXmlElement* nsElement = first->FirstChildElement();
-    const TiXmlElement* nameElement = nsElement ? nsElement->NextSiblingElement() : nullptr;
+    const XmlElement* nsElement = first->firstChild();
+    const XmlElement* nameElement = nsElement ? nsElement->nextSibling() : nullptr;
     if (nsElement == nullptr || !readLocalNamespacePath(nsElement, &out.nameSpace, &why))
-      return refuse(error, 400, "request-not-valid", "<" + std::string(first->Value()) + ">: " + why);
+      return refuse(error, 400, "request-not-valid", "<" + std::string(first->name()) + ">: " + why);
     const char* cls = nameElement == nullptr               ? nullptr
-                      : isElement(nameElement, "CLASSNAME") ? nameElement->Attribute("NAME")
-                                                            : nameElement->Attribute("CLASSNAME");
+                      : isElement(nameElement, "CLASSNAME") ? nameElement->attribute("NAME")
+                                                            : nameElement->attribute("CLASSNAME");
     if (cls == nullptr)
-      return refuse(error, 400, "request-not-valid", "<" + std::string(first->Value()) + "> names no class");
+      return refuse(error, 400, "request-not-valid", "<" + std::string(first->name()) + "> names no class");
     // CIMObject holds "namespace:Class" and, for an instance, ".keys".
     const std::string::size_type colon = object.find(':');
     std::string headerNs = colon == std::string::npos ? std::string() : object.substr(0, colon);

@@ -1,7 +1,6 @@
 #include "zarn/cimxml/CimXmlDecoder.h"
 
 #include <cstring>
-#include <tinyxml.h>
 
 #include "zarn/cimxml/CimName.h"
 #include "zarn/cimxml/ValueText.h"
@@ -15,8 +14,8 @@ using Host::CimValue;
 
 namespace {
 
-std::string attribute(const TiXmlElement* e, const char* name) {
-  const char* v = e->Attribute(name);
+std::string attribute(const XmlElement* e, const char* name) {
+  const char* v = e->attribute(name);
   return v ? std::string(v) : std::string();
 }
 
@@ -30,19 +29,19 @@ std::string typeText(CMPIType t) {
   return n ? n : "unknown";
 }
 
-bool readScalarText(const TiXmlElement* e, CMPIType type, CimValue* out, std::string* error) {
-  if (e->FirstChildElement() != nullptr)
-    return fail(error, std::string("<") + e->Value() + "> holds an element");
+bool readScalarText(const XmlElement* e, CMPIType type, CimValue* out, std::string* error) {
+  if (e->firstChild() != nullptr)
+    return fail(error, std::string("<") + e->name() + "> holds an element");
   std::string why;
   const std::string text = elementText(e);
   if (!parseScalar(text, type, out, &why)) return fail(error, "'" + text + "' is " + why);
   return true;
 }
 
-bool readReferenceElement(const TiXmlElement* e, const ClassRepository& classes, CimValue* out,
+bool readReferenceElement(const XmlElement* e, const ClassRepository& classes, CimValue* out,
                           std::string* error) {
-  const TiXmlElement* path = e->FirstChildElement();
-  if (path == nullptr || path->NextSiblingElement() != nullptr)
+  const XmlElement* path = e->firstChild();
+  if (path == nullptr || path->nextSibling() != nullptr)
     return fail(error, "<VALUE.REFERENCE> must hold one object path");
   CimObjectPath p;
   if (!readObjectPath(path, classes, &p, error)) return false;
@@ -52,25 +51,25 @@ bool readReferenceElement(const TiXmlElement* e, const ClassRepository& classes,
 
 // One element of a declared or wire type; `element` is the type without
 // the array bit.
-bool readOne(const TiXmlElement* e, CMPIType element, const ClassRepository& classes,
+bool readOne(const XmlElement* e, CMPIType element, const ClassRepository& classes,
              CimValue* out, std::string* error) {
   if (element == CMPI_ref) {
     if (!isElement(e, "VALUE.REFERENCE"))
-      return fail(error, std::string("a reference is expected, not <") + e->Value() + ">");
+      return fail(error, std::string("a reference is expected, not <") + e->name() + ">");
     return readReferenceElement(e, classes, out, error);
   }
   if (!isElement(e, "VALUE"))
-    return fail(error, "a " + typeText(element) + " value is expected, not <" + e->Value() + ">");
+    return fail(error, "a " + typeText(element) + " value is expected, not <" + e->name() + ">");
   return readScalarText(e, element, out, error);
 }
 
-bool readArray(const TiXmlElement* e, CMPIType element, const ClassRepository& classes,
+bool readArray(const XmlElement* e, CMPIType element, const ClassRepository& classes,
                CimValue* out, std::string* error) {
   const char* expected = element == CMPI_ref ? "VALUE.REFARRAY" : "VALUE.ARRAY";
   if (!isElement(e, expected))
-    return fail(error, std::string("an array (<") + expected + ">) is expected, not <" + e->Value() + ">");
+    return fail(error, std::string("an array (<") + expected + ">) is expected, not <" + e->name() + ">");
   std::vector<CimValue> items;
-  for (const TiXmlElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) {
+  for (const XmlElement* c = e->firstChild(); c; c = c->nextSibling()) {
     if (isElement(c, "VALUE.NULL")) {
       items.push_back(CimValue::null(element));
       continue;
@@ -83,7 +82,7 @@ bool readArray(const TiXmlElement* e, CMPIType element, const ClassRepository& c
   return true;
 }
 
-bool readValueAs(const TiXmlElement* valueElement, CMPIType element, bool array,
+bool readValueAs(const XmlElement* valueElement, CMPIType element, bool array,
                  const ClassRepository& classes, CimValue* value, std::string* error) {
   if (valueElement == nullptr) {
     *value = CimValue::null(array ? static_cast<CMPIType>(element | CMPI_ARRAY) : element);
@@ -95,7 +94,7 @@ bool readValueAs(const TiXmlElement* valueElement, CMPIType element, bool array,
 
 // A key value without a declaration: its VALUETYPE (or TYPE) says how to
 // read it.
-bool readUntypedKey(const TiXmlElement* kv, CimValue* out, std::string* error) {
+bool readUntypedKey(const XmlElement* kv, CimValue* out, std::string* error) {
   const std::string type = attribute(kv, "TYPE");
   if (!type.empty()) {
     CMPIType t;
@@ -115,12 +114,12 @@ bool readUntypedKey(const TiXmlElement* kv, CimValue* out, std::string* error) {
   return fail(error, "unknown VALUETYPE '" + valueType + "'");
 }
 
-bool readKeyBinding(const TiXmlElement* kb, const CimClass* cls, const ClassRepository& classes,
+bool readKeyBinding(const XmlElement* kb, const CimClass* cls, const ClassRepository& classes,
                     CimObjectPath* path, std::string* error) {
   const std::string name = attribute(kb, "NAME");
   if (name.empty()) return fail(error, "<KEYBINDING> without a NAME");
-  const TiXmlElement* v = kb->FirstChildElement();
-  if (v == nullptr || v->NextSiblingElement() != nullptr)
+  const XmlElement* v = kb->firstChild();
+  if (v == nullptr || v->nextSibling() != nullptr)
     return fail(error, "key " + name + ": <KEYBINDING> must hold one value");
   const PropertyDecl* decl = cls ? cls->property(name) : nullptr;
   if (cls && decl == nullptr) return fail(error, "class " + cls->name + " has no property " + name);
@@ -146,17 +145,17 @@ bool readKeyBinding(const TiXmlElement* kb, const CimClass* cls, const ClassRepo
       return false;
     }
   } else {
-    return fail(error, std::string("key ") + name + ": unexpected <" + v->Value() + ">");
+    return fail(error, std::string("key ") + name + ": unexpected <" + v->name() + ">");
   }
   if (path->key(name) != nullptr) return fail(error, "key " + name + " is given twice");
   path->addKey(decl ? decl->name : name, value);
   return true;
 }
 
-bool readNamespacePath(const TiXmlElement* e, CimObjectPath* path, std::string* error) {
-  const TiXmlElement* host = e->FirstChildElement();
+bool readNamespacePath(const XmlElement* e, CimObjectPath* path, std::string* error) {
+  const XmlElement* host = e->firstChild();
   if (host == nullptr || !isElement(host, "HOST")) return fail(error, "<NAMESPACEPATH> without <HOST>");
-  const TiXmlElement* local = host->NextSiblingElement();
+  const XmlElement* local = host->nextSibling();
   if (local == nullptr || !isElement(local, "LOCALNAMESPACEPATH"))
     return fail(error, "<NAMESPACEPATH> without <LOCALNAMESPACEPATH>");
   std::string ns;
@@ -166,8 +165,8 @@ bool readNamespacePath(const TiXmlElement* e, CimObjectPath* path, std::string* 
   return true;
 }
 
-bool readClassName(const TiXmlElement* e, CimObjectPath* path, std::string* error) {
-  if (!isElement(e, "CLASSNAME")) return fail(error, std::string("<CLASSNAME> expected, not <") + e->Value() + ">");
+bool readClassName(const XmlElement* e, CimObjectPath* path, std::string* error) {
+  if (!isElement(e, "CLASSNAME")) return fail(error, std::string("<CLASSNAME> expected, not <") + e->name() + ">");
   const std::string name = attribute(e, "NAME");
   if (name.empty()) return fail(error, "<CLASSNAME> without a NAME");
   path->setClassName(name);
@@ -176,24 +175,18 @@ bool readClassName(const TiXmlElement* e, CimObjectPath* path, std::string* erro
 
 }  // namespace
 
-bool isElement(const TiXmlElement* e, const char* name) {
-  return e != nullptr && std::strcmp(e->Value(), name) == 0;
+bool isElement(const XmlElement* e, const char* name) {
+  return e != nullptr && std::strcmp(e->name(), name) == 0;
 }
 
-std::string elementText(const TiXmlElement* e) {
-  std::string text;
-  for (const TiXmlNode* n = e->FirstChild(); n; n = n->NextSibling()) {
-    if (const TiXmlText* t = n->ToText()) text += t->ValueStr();
-  }
-  return text;
-}
+std::string elementText(const XmlElement* e) { return e->text(); }
 
-bool readLocalNamespacePath(const TiXmlElement* e, std::string* nameSpace, std::string* error) {
+bool readLocalNamespacePath(const XmlElement* e, std::string* nameSpace, std::string* error) {
   if (!isElement(e, "LOCALNAMESPACEPATH")) return fail(error, "<LOCALNAMESPACEPATH> expected");
   std::string ns;
-  for (const TiXmlElement* n = e->FirstChildElement(); n; n = n->NextSiblingElement()) {
+  for (const XmlElement* n = e->firstChild(); n; n = n->nextSibling()) {
     if (!isElement(n, "NAMESPACE"))
-      return fail(error, std::string("unexpected <") + n->Value() + "> in <LOCALNAMESPACEPATH>");
+      return fail(error, std::string("unexpected <") + n->name() + "> in <LOCALNAMESPACEPATH>");
     const std::string name = attribute(n, "NAME");
     if (name.empty()) return fail(error, "<NAMESPACE> without a NAME");
     if (!ns.empty()) ns += '/';
@@ -204,17 +197,22 @@ bool readLocalNamespacePath(const TiXmlElement* e, std::string* nameSpace, std::
   return true;
 }
 
-bool readInstanceName(const TiXmlElement* e, const ClassRepository& classes, CimObjectPath* path,
+bool readInstanceName(const XmlElement* e, const ClassRepository& classes, CimObjectPath* path,
                       std::string* error) {
   if (!isElement(e, "INSTANCENAME")) return fail(error, "<INSTANCENAME> expected");
   const std::string className = attribute(e, "CLASSNAME");
   if (className.empty()) return fail(error, "<INSTANCENAME> without a CLASSNAME");
+  return readInstanceNameAs(e, className, classes, path, error);
+}
+
+bool readInstanceNameAs(const XmlElement* e, const std::string& className, const ClassRepository& classes,
+                        CimObjectPath* path, std::string* error) {
   path->setClassName(className);
   const CimClass* cls = classes.find(className);
-  const TiXmlElement* c = e->FirstChildElement();
+  const XmlElement* c = e->firstChild();
   if (c && (isElement(c, "KEYVALUE") || isElement(c, "VALUE.REFERENCE"))) {
     // A single key given without its name: the class's only key.
-    if (c->NextSiblingElement() != nullptr) return fail(error, "an unnamed key must be the only key");
+    if (c->nextSibling() != nullptr) return fail(error, "an unnamed key must be the only key");
     const PropertyDecl* key = nullptr;
     if (cls) {
       for (const PropertyDecl& p : cls->properties) {
@@ -233,22 +231,22 @@ bool readInstanceName(const TiXmlElement* e, const ClassRepository& classes, Cim
     path->addKey(key->name, v);
     return true;
   }
-  for (; c; c = c->NextSiblingElement()) {
+  for (; c; c = c->nextSibling()) {
     if (!isElement(c, "KEYBINDING"))
-      return fail(error, std::string("unexpected <") + c->Value() + "> in <INSTANCENAME>");
+      return fail(error, std::string("unexpected <") + c->name() + "> in <INSTANCENAME>");
     if (!readKeyBinding(c, cls, classes, path, error)) return false;
   }
   return true;
 }
 
-bool readObjectPath(const TiXmlElement* e, const ClassRepository& classes, CimObjectPath* path,
+bool readObjectPath(const XmlElement* e, const ClassRepository& classes, CimObjectPath* path,
                     std::string* error) {
   if (isElement(e, "CLASSNAME")) return readClassName(e, path, error);
   if (isElement(e, "INSTANCENAME")) return readInstanceName(e, classes, path, error);
-  const TiXmlElement* first = e->FirstChildElement();
-  const TiXmlElement* second = first ? first->NextSiblingElement() : nullptr;
-  if (first == nullptr || second == nullptr || second->NextSiblingElement() != nullptr)
-    return fail(error, std::string("<") + e->Value() + "> must hold a namespace and a name");
+  const XmlElement* first = e->firstChild();
+  const XmlElement* second = first ? first->nextSibling() : nullptr;
+  if (first == nullptr || second == nullptr || second->nextSibling() != nullptr)
+    return fail(error, std::string("<") + e->name() + "> must hold a namespace and a name");
   if (isElement(e, "LOCALCLASSPATH") || isElement(e, "LOCALINSTANCEPATH")) {
     std::string ns;
     if (!readLocalNamespacePath(first, &ns, error)) return false;
@@ -257,13 +255,13 @@ bool readObjectPath(const TiXmlElement* e, const ClassRepository& classes, CimOb
     if (!isElement(first, "NAMESPACEPATH")) return fail(error, "<NAMESPACEPATH> expected");
     if (!readNamespacePath(first, path, error)) return false;
   } else {
-    return fail(error, std::string("an object path is expected, not <") + e->Value() + ">");
+    return fail(error, std::string("an object path is expected, not <") + e->name() + ">");
   }
   if (isElement(e, "LOCALCLASSPATH") || isElement(e, "CLASSPATH")) return readClassName(second, path, error);
   return readInstanceName(second, classes, path, error);
 }
 
-bool readDeclaredValue(const TiXmlElement* valueElement, const FeatureType& declared,
+bool readDeclaredValue(const XmlElement* valueElement, const FeatureType& declared,
                        const std::string& wireType, const ClassRepository& classes,
                        CimValue* value, std::string* error) {
   if (!wireType.empty()) {
@@ -276,7 +274,7 @@ bool readDeclaredValue(const TiXmlElement* valueElement, const FeatureType& decl
   return readValueAs(valueElement, declared.type, declared.array, classes, value, error);
 }
 
-bool readUndeclaredValue(const TiXmlElement* valueElement, const std::string& wireType,
+bool readUndeclaredValue(const XmlElement* valueElement, const std::string& wireType,
                          const ClassRepository& classes, CimValue* value, std::string* error) {
   CMPIType type = CMPI_string;
   if (!wireType.empty()) {
@@ -290,7 +288,7 @@ bool readUndeclaredValue(const TiXmlElement* valueElement, const std::string& wi
   return readValueAs(valueElement, type, array, classes, value, error);
 }
 
-bool readInstance(const TiXmlElement* e, const std::string& nameSpace, const ClassRepository& classes,
+bool readInstance(const XmlElement* e, const std::string& nameSpace, const ClassRepository& classes,
                   CimInstance* instance, std::string* error) {
   if (!isElement(e, "INSTANCE")) return fail(error, "<INSTANCE> expected");
   const std::string className = attribute(e, "CLASSNAME");
@@ -298,18 +296,18 @@ bool readInstance(const TiXmlElement* e, const std::string& nameSpace, const Cla
   const CimClass* cls = classes.find(className);
   CimObjectPath path(nameSpace, cls ? cls->name : className);
   CimInstance out(path);
-  for (const TiXmlElement* p = e->FirstChildElement(); p; p = p->NextSiblingElement()) {
+  for (const XmlElement* p = e->firstChild(); p; p = p->nextSibling()) {
     if (isElement(p, "QUALIFIER")) continue;
     const bool plain = isElement(p, "PROPERTY");
     const bool array = isElement(p, "PROPERTY.ARRAY");
     const bool ref = isElement(p, "PROPERTY.REFERENCE");
-    if (!plain && !array && !ref) return fail(error, std::string("unexpected <") + p->Value() + "> in <INSTANCE>");
+    if (!plain && !array && !ref) return fail(error, std::string("unexpected <") + p->name() + "> in <INSTANCE>");
     const std::string name = attribute(p, "NAME");
-    if (name.empty()) return fail(error, std::string("<") + p->Value() + "> without a NAME");
+    if (name.empty()) return fail(error, std::string("<") + p->name() + "> without a NAME");
     if (out.get(name) != nullptr) return fail(error, "property " + name + " is given twice");
-    const TiXmlElement* v = p->FirstChildElement();
-    while (v && isElement(v, "QUALIFIER")) v = v->NextSiblingElement();
-    if (v && v->NextSiblingElement() != nullptr) return fail(error, "property " + name + " holds more than one value");
+    const XmlElement* v = p->firstChild();
+    while (v && isElement(v, "QUALIFIER")) v = v->nextSibling();
+    if (v && v->nextSibling() != nullptr) return fail(error, "property " + name + " holds more than one value");
     CimValue value;
     const PropertyDecl* decl = cls ? cls->property(name) : nullptr;
     if (cls && decl == nullptr) return fail(error, "class " + cls->name + " has no property " + name);

@@ -23,6 +23,15 @@ void attr(std::string& out, const char* name, const std::string& value) {
   out += '"';
 }
 
+// Providers set properties in the order their class declares them, so the
+// declaration after the one found last is tried first.
+const PropertyDecl* declarationOf(const CimClass& cls, const std::string& name, std::size_t* next) {
+  if (*next < cls.properties.size() && sameName(cls.properties[*next].name, name)) return &cls.properties[(*next)++];
+  const PropertyDecl* d = cls.property(name);
+  if (d) *next = static_cast<std::size_t>(d - cls.properties.data()) + 1;
+  return d;
+}
+
 void writeEmbeddedInstance(std::string& out, const CimInstance& inst) {
   std::string inner;
   writeInstance(inner, inst, InstanceFormat());
@@ -251,10 +260,11 @@ void writeInstance(std::string& out, const CimInstance& inst, const InstanceForm
   out += "<INSTANCE";
   attr(out, "CLASSNAME", inst.className());
   out += '>';
+  std::size_t next = 0;
   for (const CimInstance::Property& p : inst.properties()) {
     if (!passesFilter(f.properties, p.first)) continue;
     if (f.onlyPropertiesOf && f.onlyPropertiesOf->property(p.first) == nullptr) continue;
-    const PropertyDecl* decl = f.cls ? f.cls->property(p.first) : nullptr;
+    const PropertyDecl* decl = f.cls ? declarationOf(*f.cls, p.first, &next) : nullptr;
     const CimValue& v = p.second;
     CMPIType type = v.type();
     if (elementType(type) == CMPI_null && decl) type = decl->type.cmpiType();

@@ -1,11 +1,24 @@
 #include "zarn/cimxml/Utf8Text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace ZARN {
 namespace CimXml {
 
 bool wholeUtf8Sequences(const std::string& text) {
   const std::size_t size = text.size();
+  const char* data = text.data();
   for (std::size_t i = 0; i < size;) {
+    // Requests are mostly ASCII: eight such bytes are skipped at once.
+    std::uint64_t word;
+    if (size - i >= sizeof word) {
+      std::memcpy(&word, data + i, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     const unsigned char lead = static_cast<unsigned char>(text[i]);
     std::size_t length = 1;
     if (lead >= 0xC2 && lead <= 0xDF) length = 2;

@@ -3,8 +3,6 @@
 // refusal with the HTTP status and CIMError header the standard gives.
 #include <gtest/gtest.h>
 
-#include <tinyxml.h>
-
 #include "CimPost.h"
 #include "zarn/cimxml/CimRequest.h"
 
@@ -41,12 +39,12 @@ TEST(CimRequest, IntrinsicAndExtrinsicCalls) {
   ASSERT_TRUE(parseCimRequest(headers("delete", "root/cimv2:ZARN_ScheduledJob.InstanceID=%22j:1%22"), call, &r, &e))
       << e.message;
   EXPECT_FALSE(r.intrinsic);
-  EXPECT_STREQ(r.target->Value(), "LOCALINSTANCEPATH");
-  // Text keeps its blanks, however the rest of the process sets TinyXML.
+  EXPECT_STREQ(r.target->name(), "LOCALINSTANCEPATH");
+  // Text keeps its blanks.
   const std::string spaced = extrinsicCall(
       "M", localClassPath("C"), "<PARAMVALUE NAME=\"P\"><VALUE>  two  blanks\n</VALUE></PARAMVALUE>");
   ASSERT_TRUE(parseCimRequest(headers("M", "root/cimv2:C"), spaced, &r, &e)) << e.message;
-  EXPECT_EQ(r.target->NextSiblingElement()->FirstChildElement()->GetText(), std::string("  two  blanks\n"));
+  EXPECT_EQ(r.target->nextSibling()->firstChild()->text(), "  two  blanks\n");
 }
 
 TEST(CimRequest, RefusalsOverHttp) {

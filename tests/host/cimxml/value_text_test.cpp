@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "zarn/cimxml/ValueText.h"
-#include "zarn/cimxml/XmlDepthGuard.h"
 #include "zarn/cimxml/XmlEscape.h"
 
 using namespace ZARN::CimXml;
@@ -120,28 +119,5 @@ TEST(XmlEscape, WhatXmlCannotCarryBecomesTheReplacementCharacter) {
     std::string out;
     appendXmlText(out, c.input);
     EXPECT_EQ(out, c.output);
-  }
-}
-
-TEST(XmlDepthGuard, CountsOnlyRealElementLevels) {
-  std::string deep;
-  for (int i = 0; i < 65; ++i) deep += "<a>";
-  EXPECT_FALSE(xmlDepthWithin(deep, 64));
-  EXPECT_TRUE(xmlDepthWithin(deep.substr(0, 64 * 3), 64));
-  const struct {
-    const char* text;
-    bool within;
-  } cases[] = {
-      {"<a><b/><b/><b/></a>", true},                 // empty elements are no level
-      {"<a><b></b><b></b><b></b></a>", true},        // closed ones neither
-      {"<a><!-- <b><b><b> --></a>", true},           // tags in comments do not count
-      {"<a><![CDATA[<b><b><b>]]></a>", true},        // nor in CDATA
-      {"<a x=\"/>\"><b><c>", false},                 // "/>" inside a value closes nothing
-      {"<a x='>'><b><c>", false},                    // '>' inside a value ends no tag
-      {"<?xml version=\"1.0\"?><a><b></b></a>", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(xmlDepthWithin(c.text, 2), c.within);
   }
 }

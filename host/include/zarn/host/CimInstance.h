@@ -27,6 +27,9 @@ class CimInstance {
   const std::vector<Property>& properties() const { return m_properties; }
   // Sets or replaces a property (names compare without regard to case).
   CimInstance& set(const std::string& name, const CimValue& value);
+  // Adds a property the caller knows the instance does not have (under any
+  // case of its name), without looking for it.
+  void addUnique(const std::string& name, const CimValue& value) { m_properties.emplace_back(name, value); }
   // Room for `count` properties, for a caller that knows how many follow.
   void reserve(std::size_t count) { m_properties.reserve(count); }
   // The property's value, or null when the instance has no such property.

@@ -13,8 +13,7 @@
 #include <memory>
 #include <string>
 
-class TiXmlDocument;
-class TiXmlElement;
+#include "zarn/cimxml/XmlDocument.h"
 
 namespace ZARN {
 namespace CimXml {
@@ -47,7 +46,7 @@ struct CimRequest {
   CimRequest(CimRequest&&) noexcept;
   CimRequest& operator=(CimRequest&&) noexcept;
 
-  std::unique_ptr<TiXmlDocument> document;
+  std::unique_ptr<XmlDocument> document;
   std::string messageId;
   // IMETHODCALL (an intrinsic operation) or METHODCALL (an extrinsic method).
   bool intrinsic = true;
@@ -56,9 +55,9 @@ struct CimRequest {
   std::string nameSpace;
   // The IMETHODCALL or METHODCALL element; its parameters follow `target`
   // (extrinsic) or the LOCALNAMESPACEPATH (intrinsic).
-  const TiXmlElement* call = nullptr;
+  const XmlElement* call = nullptr;
   // METHODCALL only: its LOCALCLASSPATH or LOCALINSTANCEPATH.
-  const TiXmlElement* target = nullptr;
+  const XmlElement* target = nullptr;
 };
 
 // The deepest nesting of elements accepted in a request.

@@ -1,0 +1,156 @@
+// The request parser: what it reads out of a document, what it refuses as
+// not well-formed, and the depth bound that keeps a hostile body from
+// costing a thread's stack.
+#include <gtest/gtest.h>
+
+#include "zarn/cimxml/XmlDocument.h"
+
+using namespace ZARN::CimXml;
+
+namespace {
+
+TEST(XmlDocument, ReadsNamesAttributesAndText) {
+  XmlDocument doc;
+  XmlError error;
+  const std::string text =
+      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<!DOCTYPE CIM SYSTEM \"cim.dtd\">\n"
+      "<!-- before --><CIM A=\"1\" B = 'x &quot;y&quot; &#65;&#x42;&#xE9;'\tC=\"a\r\nb\tc\">"
+      "<VALUE>  two  blanks\r\n</VALUE><E/><VALUE>a &lt;b&gt; &amp;<!-- c -->d<![CDATA[<&x>]]>e</VALUE>"
+      "<F><G>inner</G>outer</F></CIM><?pi after?> <!-- after -->\n";
+  ASSERT_TRUE(doc.parse(text, 64, &error)) << error.message;
+  const XmlElement* cim = doc.root();
+  ASSERT_NE(cim, nullptr);
+  EXPECT_STREQ(cim->name(), "CIM");
+  EXPECT_STREQ(cim->attribute("A"), "1");
+  EXPECT_STREQ(cim->attribute("B"), "x \"y\" AB\xC3\xA9");
+  EXPECT_STREQ(cim->attribute("C"), "a b c");  // blanks in values become spaces
+  EXPECT_EQ(cim->attribute("a"), nullptr);     // names are case-sensitive
+  EXPECT_EQ(cim->text(), "");
+
+  const XmlElement* value = cim->firstChild();
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->text(), "  two  blanks\n");
+  const XmlElement* empty = value->nextSibling();
+  EXPECT_STREQ(empty->name(), "E");
+  EXPECT_EQ(empty->firstChild(), nullptr);
+  EXPECT_EQ(empty->text(), "");
+  const XmlElement* mixed = empty->nextSibling();
+  EXPECT_EQ(mixed->text(), "a <b> &d<&x>e");
+  const XmlElement* f = mixed->nextSibling();
+  EXPECT_EQ(f->text(), "outer");
+  EXPECT_EQ(f->firstChild()->text(), "inner");
+  EXPECT_EQ(f->nextSibling(), nullptr);
+}
+
+TEST(XmlDocument, RefusesWhatIsNotWellFormed) {
+  const struct {
+    const char* text;
+    std::size_t line;
+  } cases[] = {
+      {"", 1},
+      {"   \n", 2},
+      {"{\"json\": true}", 1},
+      {"<A>", 1},
+      {"<A></B>", 1},
+      {"<A></A><B/>", 1},
+      {"<A/>text", 1},
+      {"text<A/>", 1},
+      {"<A>\n<B></A>", 2},
+      {"</A>", 1},
+      {"<A B=\"1\" B=\"2\"/>", 1},
+      {"<A B=\"1\"C=\"2\"/>", 1},
+      {"<A B=1/>", 1},
+      {"<A B/>", 1},
+      {"<A B=\"<\"/>", 1},
+      {"<A B=\"1/>", 1},
+      {"<A>&unknown;</A>", 1},
+      {"<A>a & b</A>", 1},
+      {"<A>&#0;</A>", 1},
+      {"<A>&#x110000;</A>", 1},
+      {"<A>&#xD800;</A>", 1},
+      {"<A>&#12a;</A>", 1},
+      {"<A>&#;</A>", 1},
+      {"<A>a\x01</A>", 1},
+      {"<A B=\"\x1F\"/>", 1},
+      {"<A><!-- open </A>", 1},
+      {"<A><![CDATA[ open </A>", 1},
+      {"<![CDATA[x]]><A/>", 1},
+      {"<!DOCTYPE A [<!ENTITY e \"eeee\">]><A>&e;</A>", 1},
+      {"<A><!DOCTYPE A></A>", 1},
+      {"<A><!ELEMENT></A>", 1},
+      {"< A/>", 1},
+      {"<1A/>", 1},
+      {"<A / >", 1},
+      {"<A>\n\n</A\n", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    XmlDocument doc;
+    XmlError error;
+    EXPECT_FALSE(doc.parse(c.text, 64, &error));
+    EXPECT_FALSE(error.tooDeep);
+    EXPECT_FALSE(error.message.empty());
+    EXPECT_EQ(error.line, c.line);
+    EXPECT_EQ(doc.root(), nullptr);
+  }
+  // A NUL byte is no character of a document either.
+  XmlDocument doc;
+  XmlError error;
+  EXPECT_FALSE(doc.parse(std::string("<A B=\"x\0y\"/>", 12), 64, &error));
+}
+
+TEST(XmlDocument, BoundsTheDepthOfElements) {
+  std::string deep;
+  for (int i = 0; i < 64; ++i) deep += "<a>";
+  for (int i = 0; i < 64; ++i) deep += "</a>";
+  XmlDocument doc;
+  XmlError error;
+  EXPECT_TRUE(doc.parse(deep, 64, &error)) << error.message;
+
+  const struct {
+    std::string text;
+    bool within;
+  } cases[] = {
+      {"<a><b/><b/><b/></a>", true},
+      {"<a><b></b><b></b><b></b></a>", true},
+      {"<a><!-- <b><b><b> --></a>", true},   // tags in comments are no elements
+      {"<a><![CDATA[<b><b><b>]]></a>", true},  // nor in CDATA
+      {"<a x=\"/>\"><b></b></a>", true},        // "/>" inside a value closes nothing
+      {"<a><b><c/></b></a>", false},
+      {"<a x='>'><b><c>", false},              // refused at the third level, before the end
+      {"<a><b><c><d><e><f><g><h>" + std::string(100000, 'x'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    XmlDocument d;
+    XmlError e;
+    EXPECT_EQ(d.parse(c.text, 2, &e), c.within) << e.message;
+    EXPECT_EQ(e.tooDeep, !c.within);
+  }
+
+  // A million levels are refused at once, not read to the end.
+  std::string hostile;
+  for (int i = 0; i < 1000000; ++i) hostile += "<a>";
+  EXPECT_FALSE(doc.parse(hostile, 64, &error));
+  EXPECT_TRUE(error.tooDeep);
+}
+
+TEST(XmlDocument, ManyElementsStayLinked) {
+  // More elements, attributes and texts than one block of each holds.
+  std::string text = "<R>";
+  for (int i = 0; i < 1000; ++i)
+    text += "<V N=\"" + std::to_string(i) + "\" M=\"m\">" + std::to_string(i) + "<X/>!</V>";
+  text += "</R>";
+  XmlDocument doc;
+  XmlError error;
+  ASSERT_TRUE(doc.parse(text, 64, &error)) << error.message;
+  int i = 0;
+  for (const XmlElement* v = doc.root()->firstChild(); v; v = v->nextSibling(), ++i) {
+    ASSERT_STREQ(v->attribute("N"), std::to_string(i).c_str());
+    ASSERT_STREQ(v->attribute("M"), "m");
+    ASSERT_EQ(v->text(), std::to_string(i) + "!");
+  }
+  EXPECT_EQ(i, 1000);
+}
+
+}  // namespace
