@@ -147,6 +147,18 @@ class CimServer::Impl : public SessionHost {
       if (m_wanted.load(std::memory_order_relaxed) == 0) m_signal.clear();
     }
   }
+  // Workers that poll take processors from the clients whose next request
+  // they wait for, and from the other workers: at most half the processors
+  // poll at once, and none while more than half the workers are busy (then
+  // the connections outnumber the workers, and a worker is better given to
+  // the next request already waiting).
+  bool beginSpin() override {
+    if (m_busy.load(std::memory_order_relaxed) > m_options.threads / 2) return false;
+    if (m_spinning.fetch_add(1, std::memory_order_relaxed) < m_spinSlots) return true;
+    m_spinning.fetch_sub(1, std::memory_order_relaxed);
+    return false;
+  }
+  void endSpin() override { m_spinning.fetch_sub(1, std::memory_order_relaxed); }
   void ended(HttpSessionBase* session, const std::string& peer) override {
     m_limit.release(peer);
     std::lock_guard<std::mutex> lock(m_sessionsMutex);
@@ -339,6 +351,8 @@ class CimServer::Impl : public SessionHost {
   // Workers still to make way for waiting work, and the signal that wakes
   // those waiting on a connection to do so.
   std::atomic<int> m_wanted{0};
+  std::atomic<int> m_spinning{0};
+  const int m_spinSlots = static_cast<int>(std::thread::hardware_concurrency() / 2);
   WakeSignal m_signal;
   int m_port = -1;
   int m_httpsPort = -1;

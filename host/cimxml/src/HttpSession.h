@@ -73,6 +73,11 @@ class SessionHost {
   // On a worker: waits until `socket` is readable, yieldToWaitingWork()
   // says so, or `until` has come.
   virtual Wake awaitReadableOrWork(int socket, std::chrono::steady_clock::time_point until) = 0;
+  // On a worker about to wait for a connection's next request: true when it
+  // may first poll the socket for a short while without sleeping (then
+  // endSpin() follows), false when enough workers do so already.
+  virtual bool beginSpin() = 0;
+  virtual void endSpin() = 0;
   virtual void ended(class HttpSessionBase* session, const std::string& peer) = 0;
 };
 
@@ -96,8 +101,17 @@ constexpr std::size_t kHeaderLimit = 64 * 1024;
 constexpr std::size_t kDrainLimit = 1024 * 1024;
 constexpr std::size_t kTrimAfter = 1024 * 1024;
 // How long a worker waits for the next request of the connection it has
-// just answered.
-constexpr std::chrono::microseconds kLinger(1000);
+// just answered. A client that keeps its connection busy sends it within
+// about a hundred microseconds; a longer wait only holds the worker back
+// from requests queued meanwhile (with 32 busy connections on 16 workers,
+// 1 ms here set the slowest requests' time).
+constexpr std::chrono::microseconds kLinger(300);
+// For how much of that wait it polls the socket instead of sleeping. A
+// keep-alive client sends its next request some tens of microseconds after
+// its answer; a worker put to sleep meanwhile has to be woken again, which
+// costs (on a virtual machine above all) more than the request itself, and
+// starts the request on a cold processor.
+constexpr std::chrono::microseconds kSpin(50);
 // Requests longer than this are read by the loop.
 constexpr std::size_t kLingerBuffer = 64 * 1024;
 
@@ -422,10 +436,34 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
     int m_fd = -1;
   };
 
+  // The first kSpin of a worker's wait, while the host grants it.
+  class Spin {
+   public:
+    explicit Spin(SessionHost& host)
+        : m_host(host), m_granted(host.beginSpin()), m_until(Clock::now() + session_detail::kSpin) {}
+    ~Spin() { end(); }
+    Spin(const Spin&) = delete;
+    Spin& operator=(const Spin&) = delete;
+    bool on(Clock::time_point now) {
+      if (m_granted && now >= m_until) end();
+      return m_granted;
+    }
+
+   private:
+    void end() {
+      if (m_granted) m_host.endSpin();
+      m_granted = false;
+    }
+    SessionHost& m_host;
+    bool m_granted;
+    const Clock::time_point m_until;
+  };
+
   // Reads from `fd` until m_parser holds a whole request: false when the
   // connection is better left to its loop.
   bool awaitWholeRequest(int fd) {
     const Clock::time_point until = Clock::now() + session_detail::kLinger;
+    Spin spin(m_host);
     for (;;) {
       if (m_stopping || m_abandon || m_host.yieldToWaitingWork()) return false;
       if (m_buffer.size() > 0) {
@@ -433,12 +471,22 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
         if (parsed == Parsed::Whole) return true;
         if (parsed == Parsed::ForTheLoop) return false;
       }
-      if (Clock::now() >= until || m_buffer.size() >= session_detail::kLingerBuffer) return false;
-      const SessionHost::Wake wake = m_host.awaitReadableOrWork(fd, until);
-      if (wake == SessionHost::Wake::TimedOut) continue;
-      if (wake != SessionHost::Wake::Readable) return false;
+      const Clock::time_point now = Clock::now();
+      if (now >= until || m_buffer.size() >= session_detail::kLingerBuffer) return false;
+      int flags = 0;
+      if (spin.on(now)) {
+        flags = MSG_DONTWAIT;
+      } else {
+        const SessionHost::Wake wake = m_host.awaitReadableOrWork(fd, until);
+        if (wake == SessionHost::Wake::TimedOut) continue;
+        if (wake != SessionHost::Wake::Readable) return false;
+      }
       auto space = m_buffer.prepare(16384);
-      const ssize_t n = ::recv(fd, space.data(), space.size(), 0);
+      const ssize_t n = ::recv(fd, space.data(), space.size(), flags);
+      if (n < 0 && flags != 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        __builtin_ia32_pause();
+        continue;
+      }
       // The end of the stream or a failure is the loop's to see and report.
       if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return false;
       if (n > 0) m_buffer.commit(static_cast<std::size_t>(n));
