@@ -203,6 +203,20 @@ class XmlParser {
     m_open->m_lastText = t;
   }
 
+  // The character at m_at, to `out`: a line end (CR LF or CR alone, before
+  // `limit`) as "\n", a control character refused.
+  bool copyCharacter(char*& out, const char* limit, const char* where) {
+    if (*m_at == '\r') {
+      *out++ = '\n';
+      ++m_at;
+      if (m_at < limit && *m_at == '\n') ++m_at;
+      return true;
+    }
+    if (isControl(*m_at)) return fail(std::string("a control character in ") + where);
+    *out++ = *m_at++;
+    return true;
+  }
+
   // Character data up to the next '<'.
   bool text() {
     if (m_open == nullptr) {
@@ -216,14 +230,8 @@ class XmlParser {
     while (m_at < m_end && *m_at != '<') {
       if (*m_at == '&') {
         if (!reference(out)) return false;
-      } else if (*m_at == '\r') {
-        *out++ = '\n';
-        ++m_at;
-        if (m_at < m_end && *m_at == '\n') ++m_at;
-      } else if (isControl(*m_at)) {
-        return fail("a control character in a text");
-      } else {
-        *out++ = *m_at++;
+      } else if (!copyCharacter(out, m_end, "a text")) {
+        return false;
       }
     }
     addText(start, static_cast<std::size_t>(out - start));
@@ -238,15 +246,7 @@ class XmlParser {
     char* out = m_at;
     const char* start = out;
     while (m_at < close) {
-      if (*m_at == '\r') {
-        *out++ = '\n';
-        ++m_at;
-        if (m_at < close && *m_at == '\n') ++m_at;
-      } else if (isControl(*m_at)) {
-        return fail("a control character in a CDATA section");
-      } else {
-        *out++ = *m_at++;
-      }
+      if (!copyCharacter(out, close, "a CDATA section")) return false;
     }
     addText(start, static_cast<std::size_t>(out - start));
     m_at += 3;
