@@ -76,24 +76,31 @@ Thread_Sync& sync() {
   return *instance;
 }
 
-// At process exit the statics the scheduling thread uses (jobThreadMutex,
-// g_coreService) are destroyed while the detached thread may still run; the
-// thread is ended first. This object is made after them, so it is destroyed
-// before them. Runs still going are ended too, so that no tool outlives the
-// process that started it; their threads are not waited for.
+// At process exit the statics the scheduling thread and the run threads use
+// (jobThreadMutex, g_coreService) are destroyed while those detached threads
+// may still run; they are ended first. This object is made after them, so it
+// is destroyed before them. Runs still going are ended too, so that no tool
+// outlives the process that started it; a run thread then stores what the
+// run left (its status, or the job's removal) through g_coreService, so it
+// is waited for as well, for a bounded time.
 struct End_Thread_At_Exit {
   ~End_Thread_At_Exit() {
     ZARN::Util::endLimitedCommands(std::chrono::seconds(kJobRunKillGrace));
+    Thread_Sync& threads = sync();
+    bool scheduling;
     {
       Auto_Mutex guard(SchedulerImpl::jobThreadMutex);
-      if (SchedulerImpl::threadValid.get() == 0) return;
-      SchedulerImpl::interrupted = true;
+      scheduling = SchedulerImpl::threadValid.get() != 0;
+      if (scheduling) SchedulerImpl::interrupted = true;
     }
-    Thread_Sync& threads = sync();
-    std::unique_lock<std::mutex> lock(threads.wake_mutex);
-    threads.tear_down = true;
-    threads.wake.notify_all();
-    threads.wake.wait_for(lock, std::chrono::seconds(10), [] { return SchedulerImpl::threadValid.get() == 0; });
+    if (scheduling) {
+      std::unique_lock<std::mutex> lock(threads.wake_mutex);
+      threads.tear_down = true;
+      threads.wake.notify_all();
+      threads.wake.wait_for(lock, std::chrono::seconds(10), [] { return SchedulerImpl::threadValid.get() == 0; });
+    }
+    std::unique_lock<std::mutex> lock(threads.run_mutex);
+    threads.run_ended.wait_for(lock, std::chrono::seconds(10), [&threads] { return threads.runs == 0; });
   }
 } g_endThreadAtExit;
 
