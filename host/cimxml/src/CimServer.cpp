@@ -103,31 +103,37 @@ class CimServer::Impl : public SessionHost {
                            work = std::move(work)] {
       m_busy.fetch_add(1, std::memory_order_relaxed);
       m_waiting.fetch_sub(1, std::memory_order_relaxed);
-      if (!workWaiting()) {
-        m_wanted.store(0, std::memory_order_relaxed);
-        m_signal.clear();
-      }
       work();
+      // A worker that made way stops counting as one on its way first, so
+      // that for a moment the work left over looks larger, never smaller.
+      if (t_madeWay) {
+        t_madeWay = false;
+        m_makingWay.fetch_sub(1, std::memory_order_relaxed);
+      }
       m_busy.fetch_sub(1, std::memory_order_relaxed);
     });
-    // One worker waiting on a connection's next request is to make way.
-    if (workWaiting()) {
-      m_wanted.fetch_add(1, std::memory_order_relaxed);
-      m_signal.raise();
-    }
+    // A worker waiting on a connection's next request is to make way.
+    if (unservedWork() > 0) m_signal.raise();
   }
-  // Work just posted counts as waiting until a worker takes it; while
-  // there are idle workers enough for all of it, nothing is held up.
-  bool workWaiting() const {
-    return m_waiting.load(std::memory_order_relaxed) > m_options.threads - m_busy.load(std::memory_order_relaxed);
+  // Work just posted counts as waiting until a worker takes it, less the
+  // idle workers that will take it, less the workers already on their way
+  // to it (they made way and still count as busy until they are back).
+  int unservedWork() const {
+    return m_waiting.load(std::memory_order_relaxed) -
+           (m_options.threads - m_busy.load(std::memory_order_relaxed)) -
+           m_makingWay.load(std::memory_order_relaxed);
   }
   bool yieldToWaitingWork() override {
-    if (!workWaiting()) return false;
-    int wanted = m_wanted.load(std::memory_order_relaxed);
-    while (wanted > 0) {
-      if (m_wanted.compare_exchange_weak(wanted, wanted - 1, std::memory_order_relaxed)) return true;
+    int making = m_makingWay.load(std::memory_order_relaxed);
+    for (;;) {
+      const int unserved = m_waiting.load(std::memory_order_relaxed) -
+                           (m_options.threads - m_busy.load(std::memory_order_relaxed)) - making;
+      if (unserved <= 0) return false;
+      if (m_makingWay.compare_exchange_weak(making, making + 1, std::memory_order_relaxed)) {
+        t_madeWay = true;
+        return true;
+      }
     }
-    return false;
   }
   Wake awaitReadableOrWork(int socket, std::chrono::steady_clock::time_point until) override {
     for (;;) {
@@ -142,16 +148,19 @@ class CimServer::Impl : public SessionHost {
       if (ready <= 0) continue;
       if (p[0].revents != 0) return Wake::Readable;
       if (yieldToWaitingWork()) return Wake::WorkWaiting;
-      // Another worker made way already, or the work was taken: lower the
-      // signal, then look again (a raise that comes meanwhile is counted).
-      if (m_wanted.load(std::memory_order_relaxed) == 0) m_signal.clear();
+      // Other workers made way already, or the work was taken: lower the
+      // signal and look again, as work posted before the signal went down
+      // raised it before and is seen now, and work posted after raises it
+      // again.
+      m_signal.clear();
+      if (yieldToWaitingWork()) return Wake::WorkWaiting;
     }
   }
   // Workers that poll take processors from the clients whose next request
-  // they wait for, and from the other workers: at most half the processors
-  // poll at once, and none while more than half the workers are busy (then
-  // the connections outnumber the workers, and a worker is better given to
-  // the next request already waiting).
+  // they wait for, and from the other workers: at most a quarter of the
+  // processors poll at once, and none while more than half the workers are
+  // busy (then the connections outnumber the workers, and the processors
+  // are better left to the requests queued meanwhile).
   bool beginSpin() override {
     if (m_busy.load(std::memory_order_relaxed) > m_options.threads / 2) return false;
     if (m_spinning.fetch_add(1, std::memory_order_relaxed) < m_spinSlots) return true;
@@ -348,15 +357,18 @@ class CimServer::Impl : public SessionHost {
   std::atomic<bool> m_stopping{false};
   std::atomic<int> m_waiting{0};
   std::atomic<int> m_busy{0};
-  // Workers still to make way for waiting work, and the signal that wakes
-  // those waiting on a connection to do so.
-  std::atomic<int> m_wanted{0};
+  // Workers that made way for waiting work and are not back in the pool
+  // yet, and the signal that wakes those waiting on a connection to do so.
+  std::atomic<int> m_makingWay{0};
+  static thread_local bool t_madeWay;
   std::atomic<int> m_spinning{0};
-  const int m_spinSlots = static_cast<int>(std::thread::hardware_concurrency() / 2);
+  const int m_spinSlots = static_cast<int>(std::thread::hardware_concurrency() / 4);
   WakeSignal m_signal;
   int m_port = -1;
   int m_httpsPort = -1;
 };
+
+thread_local bool CimServer::Impl::t_madeWay = false;
 
 CimServer::CimServer(const ServerOptions& options, const CimOperations& operations, Authenticator* authenticator,
                      HostLog& log)
