@@ -1,5 +1,7 @@
 #include "ValueSlot.h"
 
+#include <cstring>
+
 #include "CmpiValues.h"
 #include "Names.h"
 #include "StringObject.h"
@@ -52,8 +54,11 @@ void NamedSlots::set(const std::string& name, ValueSlot slot) {
 }
 
 void NamedSlots::set(const char* name, ValueSlot slot) {
+  // Names of another length differ; most are told apart without a look at
+  // their characters.
+  const std::size_t length = std::strlen(name);
   for (Entry& e : m_entries) {
-    if (sameName(e.first.c_str(), name)) {
+    if (e.first.size() == length && sameName(e.first.c_str(), name)) {
       e.second = std::move(slot);
       return;
     }
@@ -62,8 +67,10 @@ void NamedSlots::set(const char* name, ValueSlot slot) {
 }
 
 const ValueSlot* NamedSlots::find(const char* name) const {
+  if (name == nullptr) return nullptr;
+  const std::size_t length = std::strlen(name);
   for (const Entry& e : m_entries) {
-    if (sameName(e.first.c_str(), name)) return &e.second;
+    if (e.first.size() == length && sameName(e.first.c_str(), name)) return &e.second;
   }
   return nullptr;
 }

@@ -23,6 +23,25 @@ void attr(std::string& out, const char* name, const std::string& value) {
   out += '"';
 }
 
+// A string is escaped where it stands; other values are formatted first.
+void appendScalarText(std::string& out, const CimValue& v) {
+  const CMPIType t = v.type();
+  if (!v.isNull() && !v.isArray() && (t == CMPI_string || t == CMPI_chars))
+    appendXmlText(out, v.asString());
+  else
+    appendXmlText(out, formatScalar(v));
+}
+
+// An attribute whose value is one of the encoder's own words (a type name),
+// which needs no escaping.
+void fixedAttr(std::string& out, const char* name, const char* value) {
+  out += ' ';
+  out += name;
+  out += "=\"";
+  out += value;
+  out += '"';
+}
+
 // Providers set properties in the order their class declares them, so the
 // declaration after the one found last is tried first.
 const PropertyDecl* declarationOf(const CimClass& cls, const std::string& name, std::size_t* next) {
@@ -52,7 +71,7 @@ void writeScalarValue(std::string& out, const CimValue& v) {
       return;
     default:
       out += "<VALUE>";
-      appendXmlText(out, formatScalar(v));
+      appendScalarText(out, v);
       out += "</VALUE>";
   }
 }
@@ -81,7 +100,7 @@ void writeKeyBindings(std::string& out, const CimObjectPath& path) {
       out += "<KEYVALUE VALUETYPE=\"";
       out += keyValueType(k.second.type());
       out += "\">";
-      appendXmlText(out, formatScalar(k.second));
+      appendScalarText(out, k.second);
       out += "</KEYVALUE>";
     }
     out += "</KEYBINDING>";
@@ -283,7 +302,7 @@ void writeInstance(std::string& out, const CimInstance& inst, const InstanceForm
       out += " TYPE=\"string\" EmbeddedObject=\"instance\"";
     } else {
       const char* name = cimTypeName(element);
-      attr(out, "TYPE", name ? name : "string");
+      fixedAttr(out, "TYPE", name ? name : "string");
     }
     if (f.includeClassOrigin && decl) attr(out, "CLASSORIGIN", decl->classOrigin);
     out += '>';

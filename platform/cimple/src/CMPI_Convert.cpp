@@ -552,6 +552,16 @@ Result make_value(const CMPIBroker* broker, const std::string& ns, const Instanc
   return Result::error(CMPI_RC_ERR_FAILED, describe("feature", feature) + " has no value");
 }
 
+// A scalar string goes to the broker as its C string (CMPI_chars), which
+// every broker copies at once: one string object fewer for each, made and
+// released again within the call. Other values go through make_value.
+static bool scalar_string(const Instance* instance, const Meta_Feature* feature, const char** text) {
+  const Meta_Property* mp = as_property(feature);
+  if (!mp || mp->type != STRING || mp->subscript != 0) return false;
+  *text = member<String>(instance, mp)->value.c_str();
+  return true;
+}
+
 Result make_path(const CMPIBroker* broker, const std::string& ns, const Instance* instance,
                  CMPIObjectPath*& op) {
   op = nullptr;
@@ -568,11 +578,18 @@ Result make_path(const CMPIBroker* broker, const std::string& ns, const Instance
     const Meta_Feature* f = mc->meta_features[i];
     if (!(f->flags & CIMPLE_FLAG_KEY) || (f->flags & CIMPLE_FLAG_METHOD) || is_null(instance, f))
       continue;
-    CMPIValue v;
-    CMPIType t;
-    Result r = make_value(broker, ns, instance, f, v, t);
-    if (!r.ok()) return r;
-    if (path->ft->addKey(path, f->name, &v, t).rc != CMPI_RC_OK) {
+    CMPIStatus st;
+    const char* text = nullptr;
+    if (scalar_string(instance, f, &text)) {
+      st = path->ft->addKey(path, f->name, reinterpret_cast<const CMPIValue*>(text), CMPI_chars);
+    } else {
+      CMPIValue v;
+      CMPIType t;
+      Result r = make_value(broker, ns, instance, f, v, t);
+      if (!r.ok()) return r;
+      st = path->ft->addKey(path, f->name, &v, t);
+    }
+    if (st.rc != CMPI_RC_OK) {
       return Result::error(CMPI_RC_ERR_FAILED, describe("key", f) + " could not be added");
     }
   }
@@ -609,6 +626,8 @@ Result make_instance(const CMPIBroker* broker, const std::string& ns, const Inst
       // A null value pointer sets the property to null of its type.
       const Meta_Property* mp = as_property(f);
       st = result->ft->setProperty(result, f->name, nullptr, mp ? cmpi_type(mp) : CMPIType(CMPI_ref));
+    } else if (const char* text = nullptr; scalar_string(instance, f, &text)) {
+      st = result->ft->setProperty(result, f->name, reinterpret_cast<const CMPIValue*>(text), CMPI_chars);
     } else {
       CMPIValue v;
       CMPIType t;

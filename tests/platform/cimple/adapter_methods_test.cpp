@@ -208,8 +208,9 @@ TEST_F(AdapterMethods, OutputOnlyParameterSentWithoutValueIsIgnored) {
 TEST_F(AdapterMethods, BrokerFailuresGiveErrorsNotCrashes) {
   arg("Level", stub::Broker::number_data(CMPI_uint16, 1));
   Widget_Provider::script.give_job = true;
-  // Each factory call of the conversion back (the job's path, its key, the
-  // note) fails in turn; then everything goes through.
+  // Each factory call of the conversion back (the job's path, the note; the
+  // path's string key goes as characters) fails in turn; then everything
+  // goes through.
   int failures = 0;
   for (int n = 0; n < 10; ++n) {
     broker.fail_after = n;
@@ -220,7 +221,7 @@ TEST_F(AdapterMethods, BrokerFailuresGiveErrorsNotCrashes) {
     EXPECT_EQ(st.rc, CMPI_RC_ERR_FAILED) << n;
     EXPECT_EQ(result->done, 0) << n;
   }
-  EXPECT_EQ(failures, 3);
+  EXPECT_EQ(failures, 2);
 }
 
 }  // namespace

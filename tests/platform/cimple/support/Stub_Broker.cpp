@@ -480,8 +480,9 @@ CMPIData Broker::copy(const CMPIValue* v, CMPIType t) {
   }
   switch (t) {
     case CMPI_chars:
-      if (!v->chars) { d.state = CMPI_nullValue; break; }
-      d.value.string = &new_string(v->chars)->head;
+      // As brokers take it from CMSetProperty(ci, "Name", "text", CMPI_chars):
+      // the value pointer is the C string itself.
+      d.value.string = &new_string(reinterpret_cast<const char*>(v))->head;
       break;
     case CMPI_string:
       if (!v->string) { d.state = CMPI_nullValue; break; }
