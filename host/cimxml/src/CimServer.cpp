@@ -118,17 +118,15 @@ class CimServer::Impl : public SessionHost {
   // Work just posted counts as waiting until a worker takes it, less the
   // idle workers that will take it, less the workers already on their way
   // to it (they made way and still count as busy until they are back).
-  int unservedWork() const {
+  int unservedWork() const { return unservedWork(m_makingWay.load(std::memory_order_relaxed)); }
+  int unservedWork(int makingWay) const {
     return m_waiting.load(std::memory_order_relaxed) -
-           (m_options.threads - m_busy.load(std::memory_order_relaxed)) -
-           m_makingWay.load(std::memory_order_relaxed);
+           (m_options.threads - m_busy.load(std::memory_order_relaxed)) - makingWay;
   }
   bool yieldToWaitingWork() override {
     int making = m_makingWay.load(std::memory_order_relaxed);
     for (;;) {
-      const int unserved = m_waiting.load(std::memory_order_relaxed) -
-                           (m_options.threads - m_busy.load(std::memory_order_relaxed)) - making;
-      if (unserved <= 0) return false;
+      if (unservedWork(making) <= 0) return false;
       if (m_makingWay.compare_exchange_weak(making, making + 1, std::memory_order_relaxed)) {
         t_madeWay = true;
         return true;

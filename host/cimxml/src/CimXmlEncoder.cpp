@@ -26,7 +26,7 @@ void attr(std::string& out, const char* name, const std::string& value) {
 // A string is escaped where it stands; other values are formatted first.
 void appendScalarText(std::string& out, const CimValue& v) {
   const CMPIType t = v.type();
-  if (!v.isNull() && !v.isArray() && (t == CMPI_string || t == CMPI_chars))
+  if (!v.isNull() && (t == CMPI_string || t == CMPI_chars))
     appendXmlText(out, v.asString());
   else
     appendXmlText(out, formatScalar(v));

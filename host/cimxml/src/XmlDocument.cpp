@@ -35,6 +35,15 @@ T* XmlDocument::Pool<T>::make() {
 
 namespace {
 
+// Appends `node` to the list that runs from `first` to `last` through the
+// nodes' `next` member.
+template <typename Node, typename Link>
+void append(Link& first, Node*& last, Node* node, Link Node::*next) {
+  if (last) last->*next = node;
+  else first = node;
+  last = node;
+}
+
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A character below the space that XML does not allow in a document.
@@ -198,9 +207,7 @@ class XmlParser {
     XmlElement::Text* t = m_doc.m_texts.make();
     t->data = data;
     t->size = size;
-    if (m_open->m_lastText) m_open->m_lastText->next = t;
-    else m_open->m_firstText = t;
-    m_open->m_lastText = t;
+    append(m_open->m_firstText, m_open->m_lastText, t, &XmlElement::Text::next);
   }
 
   // The character at m_at, to `out`: a line end (CR LF or CR alone, before
@@ -293,13 +300,8 @@ class XmlParser {
     e->m_name = tagName;
     e->m_nameSize = static_cast<std::size_t>(tagNameEnd - tagName);
     e->m_parent = m_open;
-    if (m_open) {
-      if (m_open->m_lastChild) m_open->m_lastChild->m_next = e;
-      else m_open->m_firstChild = e;
-      m_open->m_lastChild = e;
-    } else {
-      m_doc.m_root = e;
-    }
+    if (m_open) append(m_open->m_firstChild, m_open->m_lastChild, e, &XmlElement::m_next);
+    else m_doc.m_root = e;
     bool empty = false;
     for (;;) {
       const bool blanks = skipBlanks();
@@ -363,9 +365,7 @@ class XmlParser {
     XmlElement::Attribute* a = m_doc.m_attributes.make();
     a->name = attrName;
     a->value = value;
-    if (e->m_lastAttribute) e->m_lastAttribute->next = a;
-    else e->m_firstAttribute = a;
-    e->m_lastAttribute = a;
+    append(e->m_firstAttribute, e->m_lastAttribute, a, &XmlElement::Attribute::next);
     return true;
   }
 

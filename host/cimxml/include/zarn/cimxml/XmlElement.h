@@ -50,7 +50,7 @@ class XmlElement {
   XmlElement* m_firstChild = nullptr;
   XmlElement* m_lastChild = nullptr;
   XmlElement* m_next = nullptr;
-  Text* m_firstText = nullptr;
+  const Text* m_firstText = nullptr;
   Text* m_lastText = nullptr;
 };
 
