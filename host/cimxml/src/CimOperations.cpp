@@ -381,20 +381,67 @@ class Handler {
     if (!f.failed()) f = boolParam(params, "IncludeQualifiers", false, &qualifiers);
     if (!f.failed()) f = boolParam(params, "IncludeClassOrigin", false, &classOrigin);
     if (!f.failed()) f = propertyListParam(params, &properties);
-    if (!f.failed()) f = servedInstanceName(params, &path, &served);
+    if (f.failed()) return f;
+    InstanceFormat format;
+    format.properties = properties ? &*properties : nullptr;
+    format.includeClassOrigin = classOrigin;
+    const CimInstance* held = nullptr;
+    f = interopInstanceNamed(params, &held);
+    if (f.failed()) return f;
+    if (held) {
+      format.cls = m_classes.find(held->className());
+      out += "<IRETURNVALUE>";
+      writeInstance(out, *held, format);
+      out += "</IRETURNVALUE>";
+      return Failure();
+    }
+    f = servedInstanceName(params, &path, &served);
     if (f.failed()) return f;
     const CallContext ctx = withFlags(m_caller, invocationFlags(localOnly, false, qualifiers, classOrigin));
     RequestResult r = m_ops.broker().getInstance(ctx, path, properties, served);
     if (!r.ok()) return fromStatus(r.status, r);
     if (r.instances.empty()) return failure(CIM_NOT_FOUND, "no instance " + path.toString());
-    InstanceFormat format;
     format.cls = m_classes.find(r.instances.front().className());
-    format.properties = properties ? &*properties : nullptr;
-    format.includeClassOrigin = classOrigin;
     out += "<IRETURNVALUE>";
     writeInstance(out, r.instances.front(), format);
     out += "</IRETURNVALUE>";
     return Failure();
+  }
+
+  // The interop namespace's own instance an InstanceName there names.
+  // `found` stays null when the name is for the providers instead: outside
+  // the interop namespace, or when a provider serves the class there and
+  // none of the namespace's own instances matches. A class no provider
+  // serves there has only those instances: a name of none is not found.
+  Failure interopInstanceNamed(const IParams& params, const CimInstance** found) {
+    *found = nullptr;
+    if (!sameName(ns(), InteropNamespace::kName)) return Failure();
+    const XmlElement* const* v = params.find("InstanceName");
+    if (v == nullptr || *v == nullptr) return invalidParameter("InstanceName is required");
+    const char* className = (*v)->attribute("CLASSNAME");
+    const CimClass* cls = className ? m_classes.find(className) : nullptr;
+    if (cls == nullptr) return Failure();
+    const std::vector<const CimInstance*> held = interopInstances(cls);
+    const bool provided = !servedClasses(cls).empty();
+    if (held.empty() && provided) return Failure();
+    CimObjectPath path;
+    path.setNameSpace(ns());
+    std::string why;
+    if (!readInstanceName(*v, m_classes, &path, &why)) return invalidParameter("InstanceName: " + why);
+    for (const CimInstance* inst : held) {
+      const std::vector<CimObjectPath::Key>& keys = inst->path().keys();
+      bool same = keys.size() == path.keys().size();
+      for (const CimObjectPath::Key& k : keys) {
+        const CimValue* given = path.key(k.first);
+        same = same && given != nullptr && *given == k.second;
+      }
+      if (same) {
+        *found = inst;
+        return Failure();
+      }
+    }
+    if (provided) return Failure();
+    return failure(CIM_NOT_FOUND, "no instance " + path.toString());
   }
 
   Failure createInstance(const IParams& params, std::string& out) {

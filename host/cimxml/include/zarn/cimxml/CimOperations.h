@@ -12,7 +12,8 @@
 //   METHODCALL on a class or instance path       the provider of the class
 //
 // The interop namespace (InteropNamespace.h) is served beside the
-// registrations' namespaces; enumerations there also answer its instances.
+// registrations' namespaces; enumerations and GetInstance there also answer
+// its instances.
 //
 // Every other intrinsic operation answers CIM_ERR_NOT_SUPPORTED. Values in
 // requests are converted to the types the classes declare; a value that does
