@@ -8,7 +8,9 @@
 // requests on http://ADDRESS:PORT/cimom (and https://HTTPS_ADDRESS:HTTPS_PORT
 // with a certificate) until it gets SIGINT or SIGTERM; requests in progress
 // then get up to five seconds to finish.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <systemd/sd-daemon.h>
@@ -54,8 +56,15 @@ void onStopSignal(int) {
   (void)ignored;
 }
 
+// localhost, 127.0.0.0/8, ::1, and 127.0.0.0/8 as IPv6 maps it
+// (::ffff:127.0.0.0/104), in any spelling inet_pton reads.
 bool isLoopback(const std::string& address) {
-  return address == "localhost" || address.compare(0, 4, "127.") == 0 || address == "::1";
+  if (address == "localhost") return true;
+  in_addr v4;
+  if (inet_pton(AF_INET, address.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6;
+  if (inet_pton(AF_INET6, address.c_str(), &v6) != 1) return false;
+  return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
 }
 
 int fail(const std::string& message) {

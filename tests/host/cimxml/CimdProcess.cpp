@@ -18,8 +18,19 @@ namespace cimd_test {
 
 namespace {
 
-const char kServing[] = "serving http://127.0.0.1:";
-const char kServingHttps[] = "serving https://127.0.0.1:";
+const char kServing[] = "serving http://";
+const char kServingHttps[] = "serving https://";
+
+// The port of "serving http://ADDRESS:PORT/cimom" (the ADDRESS may hold
+// colons), or -1 without that line.
+int servedPort(const std::string& output, const char* serving) {
+  const std::string::size_type at = output.find(serving);
+  if (at == std::string::npos) return -1;
+  const std::string::size_type path = output.find("/cimom", at);
+  const std::string::size_type colon = output.rfind(':', path);
+  if (path == std::string::npos || colon == std::string::npos || colon < at) return -1;
+  return std::atoi(output.c_str() + colon + 1);
+}
 
 }  // namespace
 
@@ -65,10 +76,8 @@ CimdProcess::CimdProcess(const std::string& root, const std::vector<std::pair<st
     m_startOutput.append(buf, static_cast<std::size_t>(n));
   }
   close(out[0]);
-  const std::string::size_type at = m_startOutput.find(kServing);
-  if (at != std::string::npos) m_port = std::atoi(m_startOutput.c_str() + at + sizeof kServing - 1);
-  const std::string::size_type secure = m_startOutput.find(kServingHttps);
-  if (secure != std::string::npos) m_httpsPort = std::atoi(m_startOutput.c_str() + secure + sizeof kServingHttps - 1);
+  m_port = servedPort(m_startOutput, kServing);
+  m_httpsPort = servedPort(m_startOutput, kServingHttps);
 }
 
 CimdProcess::~CimdProcess() { stop(); }

@@ -1,5 +1,5 @@
-// A zarn-cimd process for a test: started on a free port of 127.0.0.1 with
-// the root and settings given, stopped (SIGTERM, then SIGKILL after a
+// A zarn-cimd process for a test: started on a free port of 127.0.0.1 (or
+// the `address` among the settings) with the root and settings given, stopped (SIGTERM, then SIGKILL after a
 // deadline) when the object goes. Its log goes to <root>/cimd.log.
 #ifndef ZARN_TESTS_HOST_CIMXML_CIMDPROCESS_H
 #define ZARN_TESTS_HOST_CIMXML_CIMDPROCESS_H
