@@ -14,6 +14,8 @@
 //                                              the twentieth enumeration:
 //                                              goal rss_ratio at most 1.5
 //                           seconds_per_enumeration
+//   Host/LargeNameEnumeration   the same through EnumerateInstanceNames of
+//                           the jobs, with the same goals
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -49,8 +51,8 @@ std::string value(const char* name, const std::string& v) {
   return std::string("<PARAMVALUE NAME=\"") + name + "\"><VALUE>" + v + "</VALUE></PARAMVALUE>";
 }
 
-void Host_LargeEnumeration(benchmark::State& state) {
-  const std::string root = std::getenv("ZARN_ROOT");
+void largeEnumeration(benchmark::State& state, const char* method) {
+  const std::string root = std::string(std::getenv("ZARN_ROOT")) + "/" + method;
   layOutRoot(root);
   CimdProcess host(root, {{"authentication", "none"}});
   if (!host.running()) return state.SkipWithError(("zarn-cimd did not start: " + host.log()).c_str());
@@ -62,9 +64,9 @@ void Host_LargeEnumeration(benchmark::State& state) {
     if (httpPost(host.port(), cimHeaders("Create", "root/cimv2:ZARN_ScheduledJob"), create).status != 200)
       return state.SkipWithError("a job could not be created");
   }
-  const std::string enumerate = intrinsicCall(
-      "EnumerateInstances", "<IPARAMVALUE NAME=\"ClassName\"><CLASSNAME NAME=\"ZARN_ScheduledJob\"/></IPARAMVALUE>");
-  const auto headers = cimHeaders("EnumerateInstances", "root/cimv2");
+  const std::string enumerate =
+      intrinsicCall(method, "<IPARAMVALUE NAME=\"ClassName\"><CLASSNAME NAME=\"ZARN_ScheduledJob\"/></IPARAMVALUE>");
+  const auto headers = cimHeaders(method, "root/cimv2");
   const pid_t pid = host.pid();
   double answer = 0, before = 0, peak = 0, first = 0, last = 0, seconds = 0;
   for (auto _ : state) {
@@ -93,8 +95,12 @@ void Host_LargeEnumeration(benchmark::State& state) {
   state.counters["seconds_per_enumeration"] = seconds;
 }
 
+void Host_LargeEnumeration(benchmark::State& state) { largeEnumeration(state, "EnumerateInstances"); }
+void Host_LargeNameEnumeration(benchmark::State& state) { largeEnumeration(state, "EnumerateInstanceNames"); }
+
 }  // namespace
 
 BENCHMARK(Host_LargeEnumeration)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(Host_LargeNameEnumeration)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -343,7 +343,7 @@ class Broker::Impl : public BrokerServices {
   // The same for the provider of the class of routePath, which is given path.
   template <class R, class Call>
   R run(const CallContext& caller, const CimObjectPath& routePath, const CimObjectPath& path,
-        MIKind kind, Call call, const InstanceSink* sink = nullptr) {
+        MIKind kind, Call call, const InstanceSink* sink = nullptr, const PathSink* pathSink = nullptr) {
     R result;
     Arena arena;
     Arena::Scope scope(arena);
@@ -352,7 +352,9 @@ class Broker::Impl : public BrokerServices {
     result.status = route(routePath, kind, &provider);
     if (!result.status.ok()) return result;
     CMPIContext* ctx = requestContext(caller, path.nameSpace());
-    ResultObject* rslt = sink ? ResultObject::make(*sink) : ResultObject::make();
+    ResultObject* rslt = sink       ? ResultObject::make(*sink)
+                         : pathSink ? ResultObject::make(*pathSink)
+                                    : ResultObject::make();
     CMPIObjectPath* op = ObjectPathObject::make(path, Ownership::Pinned);
     CMPIStatus st{CMPI_RC_ERR_FAILED, nullptr};
     try {
@@ -414,6 +416,16 @@ RequestResult Broker::enumerateInstanceNames(const CallContext& ctx,
       [](Provider& p, CMPIContext* c, const CMPIResult* r, CMPIObjectPath* op, RequestResult*) {
         return p.instanceMI->ft->enumerateInstanceNames(p.instanceMI, c, r, op);
       });
+}
+
+RequestResult Broker::enumerateInstanceNames(const CallContext& ctx, const CimObjectPath& classPath,
+                                             const PathSink& sink) {
+  return m_impl->run<RequestResult>(
+      ctx, classPath, classPath, MIKind::Instance,
+      [](Provider& p, CMPIContext* c, const CMPIResult* r, CMPIObjectPath* op, RequestResult*) {
+        return p.instanceMI->ft->enumerateInstanceNames(p.instanceMI, c, r, op);
+      },
+      nullptr, &sink);
 }
 
 RequestResult Broker::enumerateInstances(const CallContext& ctx, const CimObjectPath& classPath,

@@ -73,7 +73,14 @@ struct ResultFunctions {
       }
       CimObjectPath model = object->model();
       std::lock_guard<std::mutex> lock(self->m_mutex);
-      self->m_collected.paths.push_back(std::move(model));
+      if (!self->m_pathSink) {
+        self->m_collected.paths.push_back(std::move(model));
+        return okStatus();
+      }
+      if (self->m_sinkClosed || !self->m_pathSink(std::move(model))) {
+        self->m_sinkClosed = true;
+        return errorStatus(CMPI_RC_ERR_FAILED);
+      }
       return okStatus();
     });
   }
@@ -128,6 +135,12 @@ ResultObject* ResultObject::make() {
 ResultObject* ResultObject::make(InstanceSink sink) {
   ResultObject* self = make();
   self->m_sink = std::move(sink);
+  return self;
+}
+
+ResultObject* ResultObject::make(PathSink sink) {
+  ResultObject* self = make();
+  self->m_pathSink = std::move(sink);
   return self;
 }
 

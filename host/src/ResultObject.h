@@ -1,7 +1,7 @@
 // CMPIResult of the broker side: collects what a provider returns during one
 // request, converted to the C++ value model at once (so the provider may
 // release or reuse its objects right after returning them). Instances may
-// instead go to a sink as they come, one at a time.
+// (or paths) may instead go to a sink as they come, one at a time.
 #ifndef ZARN_HOST_RESULTOBJECT_H
 #define ZARN_HOST_RESULTOBJECT_H
 
@@ -20,6 +20,8 @@ class ResultObject : public ObjectBase {
   static ResultObject* make();
   // Instances go to `sink` as they are returned instead of being collected.
   static ResultObject* make(InstanceSink sink);
+  // Paths go to `sink` as they are returned instead of being collected.
+  static ResultObject* make(PathSink sink);
   static ResultObject* from(const CMPIResult* rslt);
 
   const CMPIResult* cmpi() const { return &m_cmpi; }
@@ -36,6 +38,7 @@ class ResultObject : public ObjectBase {
   std::mutex m_mutex;
   RequestResult m_collected;
   InstanceSink m_sink;
+  PathSink m_pathSink;
   bool m_sinkClosed = false;
 };
 

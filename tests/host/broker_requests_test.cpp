@@ -231,6 +231,27 @@ TEST_F(RequestsTest, RoutingErrors) {
   EXPECT_TRUE(broker.invokeMethod(CallContext(), CimObjectPath("root/cimv2", "Fake_Methods"), "WhereAmI").ok());
 }
 
+TEST_F(RequestsTest, NamesGoToASinkAsTheyComeAndASinkThatTakesNoMoreEndsThem) {
+  std::vector<CimObjectPath> taken;
+  RequestResult names = broker.enumerateInstanceNames(CallContext(), fakeClass(), [&](CimObjectPath&& path) {
+    taken.push_back(std::move(path));
+    return true;
+  });
+  ASSERT_TRUE(names.ok()) << names.status.message;
+  EXPECT_TRUE(names.paths.empty());
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0], fakeThing("a"));
+  EXPECT_EQ(taken[1].toString(), "root/cimv2:Fake_Thing.Id=\"b\"");
+
+  int calls = 0;
+  names = broker.enumerateInstanceNames(CallContext(), fakeClass(), [&](CimObjectPath&&) {
+    ++calls;
+    return false;
+  });
+  EXPECT_EQ(calls, 1) << "a sink that wanted no more was given more";
+  EXPECT_TRUE(names.paths.empty());
+}
+
 }  // namespace
 }  // namespace Host
 }  // namespace ZARN

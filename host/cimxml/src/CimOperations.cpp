@@ -18,7 +18,9 @@ using Host::CimInstance;
 using Host::CimObjectPath;
 using Host::CimStatus;
 using Host::CimValue;
+using Host::InstanceSink;
 using Host::MethodArgs;
+using Host::PathSink;
 using Host::MethodResult;
 using Host::PropertyList;
 using Host::ProviderRegistration;
@@ -271,24 +273,39 @@ class Handler {
     for (const CimInstance* inst : interopInstances(cls)) {
       if (!emit(*inst)) return failure(CIM_FAILED, "the client went away");
     }
+    f = fromProviders<InstanceSink>(
+        cls,
+        [&](const CimObjectPath& classPath, const InstanceSink& sink) {
+          return m_ops.broker().enumerateInstances(ctx, classPath, properties, sink);
+        },
+        emit);
+    if (f.failed()) return f;
+    out += "</IRETURNVALUE>";
+    return Failure();
+  }
+
+  // Enumerates the class through every served class's provider, each item
+  // handed to `emit` as the provider returns it; `emit` writes it and passes
+  // the text on (false when the client went away). `enumerate` is the
+  // broker's call for one class path, with a sink of `Sink`.
+  template <class Sink, class Enumerate, class Emit>
+  Failure fromProviders(const CimClass* cls, Enumerate enumerate, Emit emit) {
     for (const CimClass* served : servedClasses(cls)) {
       bool gone = false;
       bool unwritable = false;
-      RequestResult r = m_ops.broker().enumerateInstances(
-          ctx, CimObjectPath(ns(), served->name), properties, [&](CimInstance&& inst) {
-            try {
-              gone = !emit(inst);
-            } catch (const std::exception&) {
-              // Half an element may be in the text: nothing more may follow.
-              unwritable = true;
-            }
-            return !gone && !unwritable;
-          });
+      RequestResult r = enumerate(CimObjectPath(ns(), served->name), Sink([&](auto&& item) {
+                                    try {
+                                      gone = !emit(item);
+                                    } catch (const std::exception&) {
+                                      // Half an element may be in the text: nothing more may follow.
+                                      unwritable = true;
+                                    }
+                                    return !gone && !unwritable;
+                                  }));
       if (gone) return failure(CIM_FAILED, "the client went away");
       if (unwritable) return failure(CIM_FAILED, "the host could not complete the request");
       if (!r.ok()) return fromStatus(r.status, r);
     }
-    out += "</IRETURNVALUE>";
     return Failure();
   }
 
@@ -308,14 +325,24 @@ class Handler {
     Failure f = classNameParam(params, true, &className);
     if (!f.failed()) f = knownClass(className, CIM_INVALID_CLASS, &cls);
     if (f.failed()) return f;
-    std::string body;
-    for (const CimInstance* inst : interopInstances(cls)) writeInstanceName(body, inst->path());
-    for (const CimClass* served : servedClasses(cls)) {
-      RequestResult r = m_ops.broker().enumerateInstanceNames(m_caller, CimObjectPath(ns(), served->name));
-      if (!r.ok()) return fromStatus(r.status, r);
-      for (const CimObjectPath& p : r.paths) writeInstanceName(body, p);
+    // Streamed as EnumerateInstances is: neither the names nor the document
+    // are ever held whole.
+    auto emit = [&](const CimObjectPath& path) {
+      writeInstanceName(out, path);
+      return pass(out);
+    };
+    out += "<IRETURNVALUE>";
+    for (const CimInstance* inst : interopInstances(cls)) {
+      if (!emit(inst->path())) return failure(CIM_FAILED, "the client went away");
     }
-    out += "<IRETURNVALUE>" + body + "</IRETURNVALUE>";
+    f = fromProviders<PathSink>(
+        cls,
+        [&](const CimObjectPath& classPath, const PathSink& sink) {
+          return m_ops.broker().enumerateInstanceNames(m_caller, classPath, sink);
+        },
+        emit);
+    if (f.failed()) return f;
+    out += "</IRETURNVALUE>";
     return Failure();
   }
 

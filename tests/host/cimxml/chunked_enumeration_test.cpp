@@ -84,11 +84,12 @@ class Connection {
   int fd() const { return m_fd; }
 
   RawAnswer enumerate(const std::string& className, bool keepAlive,
-                      std::chrono::milliseconds readAfter = std::chrono::milliseconds(0)) {
+                      std::chrono::milliseconds readAfter = std::chrono::milliseconds(0),
+                      const std::string& method = "EnumerateInstances") {
     const std::string body = cimd_test::intrinsicCall(
-        "EnumerateInstances", "<IPARAMVALUE NAME=\"ClassName\"><CLASSNAME NAME=\"" + className + "\"/></IPARAMVALUE>");
+        method, "<IPARAMVALUE NAME=\"ClassName\"><CLASSNAME NAME=\"" + className + "\"/></IPARAMVALUE>");
     std::string request = "POST /cimom HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/xml\r\n";
-    for (const auto& h : cimd_test::cimHeaders("EnumerateInstances", "root/cimv2"))
+    for (const auto& h : cimd_test::cimHeaders(method, "root/cimv2"))
       request += h.first + ": " + h.second + "\r\n";
     if (!keepAlive) request += "Connection: close\r\n";
     request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
@@ -320,6 +321,86 @@ TEST_F(ChunkedEnumeration, FailureAfterTheFirstChunkLeavesABrokenMessage) {
   EXPECT_EQ(a.body.find("<ERROR"), std::string::npos);
   std::set<std::string> ids;
   EXPECT_EQ(countInstances(a.body, &ids), -1) << "the partial answer parses as a document";
+}
+
+// EnumerateInstanceNames takes the same path: the names of each class as the
+// provider returns them, in pieces, the whole answer a document of
+// INSTANCENAMEs, and failures as the instances' are.
+int countNames(const std::string& xml, std::set<std::string>* ids) {
+  TiXmlDocument doc;
+  doc.Parse(xml.c_str());
+  if (doc.Error()) return -1;
+  const TiXmlElement* rv = TiXmlHandle(&doc)
+                               .FirstChild("CIM")
+                               .FirstChild("MESSAGE")
+                               .FirstChild("SIMPLERSP")
+                               .FirstChild("IMETHODRESPONSE")
+                               .FirstChild("IRETURNVALUE")
+                               .ToElement();
+  if (rv == nullptr) return -1;
+  int n = 0;
+  for (const TiXmlElement* e = rv->FirstChildElement(); e; e = e->NextSiblingElement()) {
+    if (e->ValueStr() != "INSTANCENAME") return -1;
+    ++n;
+    const TiXmlElement* key = TiXmlHandle(const_cast<TiXmlElement*>(e)).FirstChild("KEYBINDING").FirstChild("KEYVALUE").ToElement();
+    if (key && key->GetText()) ids->insert(key->GetText());
+  }
+  return n;
+}
+
+RawAnswer enumerateNames(Connection& c, const std::string& className, bool keepAlive,
+                         std::chrono::milliseconds readAfter = std::chrono::milliseconds(0)) {
+  return c.enumerate(className, keepAlive, readAfter, "EnumerateInstanceNames");
+}
+
+TEST_F(ChunkedEnumeration, LongListOfNamesArrivesInChunksAndWholeAndTheConnectionGoesOn) {
+  Connection c(server->port());
+  ASSERT_TRUE(c.connected());
+  for (bool keepAlive : {true, false}) {
+    const RawAnswer a = enumerateNames(c, "Test_Listed", keepAlive);
+    ASSERT_EQ(a.status, 200) << a.head;
+    EXPECT_TRUE(a.chunked) << a.head;
+    EXPECT_TRUE(a.complete);
+    EXPECT_GT(a.chunks, 2) << "an answer of " << a.body.size() << " bytes came in one go";
+    EXPECT_NE(a.head.find("CIMOperation: MethodResponse"), std::string::npos) << a.head;
+    std::set<std::string> ids;
+    EXPECT_EQ(countNames(a.body, &ids), 4000) << a.body.substr(0, 400);
+    EXPECT_EQ(ids.size(), 4000u);
+  }
+}
+
+TEST_F(ChunkedEnumeration, ClientThatReadsNamesLateGetsThemAll) {
+  Connection c(server->port(), 16384);
+  ASSERT_TRUE(c.connected());
+  const RawAnswer a = enumerateNames(c, "Test_LongListing", false, std::chrono::milliseconds(300));
+  ASSERT_EQ(a.status, 200) << a.head;
+  EXPECT_TRUE(a.complete);
+  std::set<std::string> ids;
+  EXPECT_EQ(countNames(a.body, &ids), 10000);
+  EXPECT_EQ(ids.size(), 10000u);
+}
+
+TEST_F(ChunkedEnumeration, NamesFailingEarlyAreAWholeCimErrorAndLateABrokenMessage) {
+  Connection c(server->port());
+  ASSERT_TRUE(c.connected());
+  const RawAnswer early = enumerateNames(c, "Test_EarlyFailure", true);
+  ASSERT_EQ(early.status, 200) << early.head;
+  EXPECT_TRUE(early.complete);
+  EXPECT_FALSE(early.chunked);
+  EXPECT_EQ(cimd_test::cimErrorCode(early.body), 1) << early.body;
+  EXPECT_EQ(early.body.find("INSTANCENAME"), std::string::npos);
+  EXPECT_FALSE(early.closed);
+
+  const RawAnswer late = enumerateNames(c, "Test_BrokenListing", true);
+  ASSERT_EQ(late.status, 200) << late.head;
+  EXPECT_TRUE(late.chunked);
+  EXPECT_GT(late.chunks, 0);
+  EXPECT_FALSE(late.complete) << "a failed enumeration ended like a successful one";
+  EXPECT_TRUE(late.closed);
+  EXPECT_EQ(late.body.find("</IRETURNVALUE>"), std::string::npos);
+  EXPECT_EQ(late.body.find("<ERROR"), std::string::npos);
+  std::set<std::string> ids;
+  EXPECT_EQ(countNames(late.body, &ids), -1) << "the partial answer parses as a document";
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 //   Test_EarlyFailure    2 instances, then a failure
 //   Test_LongListing     10000 instances, then success
 // Each instance carries a few hundred bytes of text, so that 400 of them
-// make an answer of many pieces.
+// make an answer of many pieces. The names of each class are ten times as
+// many (10000 of Test_LongListing), with the same failures after them.
 #include <string>
 
 #include "zcmpi/cmpi.h"
@@ -30,8 +31,22 @@ CMPIStatus cleanup(CMPIInstanceMI*, const CMPIContext*, CMPIBoolean) { return st
 
 CMPIStatus notSupported() { return status(CMPI_RC_ERR_NOT_SUPPORTED); }
 
-CMPIStatus enumerateInstanceNames(CMPIInstanceMI*, const CMPIContext*, const CMPIResult*, const CMPIObjectPath*) {
-  return notSupported();
+CMPIStatus enumerateInstanceNames(CMPIInstanceMI*, const CMPIContext*, const CMPIResult* rslt,
+                                  const CMPIObjectPath* op) {
+  const std::string ns = text(op->ft->getNameSpace(op, nullptr));
+  const std::string cls = text(op->ft->getClassName(op, nullptr));
+  const int count = cls == "Test_EarlyFailure" ? 2 : cls == "Test_LongListing" ? 10000 : 4000;
+  for (int i = 0; i < count; ++i) {
+    const std::string id = "item-" + std::to_string(i);
+    CMPIObjectPath* path = g_broker->eft->newObjectPath(g_broker, ns.c_str(), cls.c_str(), nullptr);
+    path->ft->addKey(path, "Id", reinterpret_cast<const CMPIValue*>(id.c_str()), CMPI_chars);
+    const CMPIStatus st = rslt->ft->returnObjectPath(rslt, path);
+    path->ft->release(path);
+    if (st.rc != CMPI_RC_OK) return status(CMPI_RC_ERR_FAILED, "the broker took no more");
+  }
+  if (cls == "Test_BrokenListing" || cls == "Test_EarlyFailure") return status(CMPI_RC_ERR_FAILED, "the store went away");
+  rslt->ft->returnDone(rslt);
+  return status(CMPI_RC_OK);
 }
 
 CMPIStatus enumerateInstances(CMPIInstanceMI*, const CMPIContext*, const CMPIResult* rslt,

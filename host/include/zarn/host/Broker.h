@@ -78,6 +78,11 @@ class Broker {
   void setLogHandler(LogHandler handler);
 
   RequestResult enumerateInstanceNames(const CallContext& ctx, const CimObjectPath& classPath);
+  // The same with every path handed to `sink` as the provider returns it
+  // (on the provider's thread, one at a time); the result's list stays
+  // empty.
+  RequestResult enumerateInstanceNames(const CallContext& ctx, const CimObjectPath& classPath,
+                                       const PathSink& sink);
   RequestResult enumerateInstances(const CallContext& ctx, const CimObjectPath& classPath,
                                    const PropertyList& properties = std::nullopt);
   // The same with every instance handed to `sink` as the provider returns

@@ -36,6 +36,8 @@ struct RequestResult {
 // that a long enumeration need not be held whole. false: no more are
 // wanted (the receiver went away); the provider's further returns fail.
 using InstanceSink = std::function<bool(CimInstance&& instance)>;
+// The same for the paths of an enumeration of instance names.
+using PathSink = std::function<bool(CimObjectPath&& path)>;
 
 struct MethodResult : RequestResult {
   using Arg = std::pair<std::string, CimValue>;
