@@ -162,7 +162,12 @@ CimObjectPath instancePathOf(const CimInstance& instance, const CimClass* cls, c
 class Handler {
  public:
   Handler(const CimOperations& ops, const CimRequest& request, const CallContext& caller, ResponseWriter* writer)
-      : m_ops(ops), m_request(request), m_caller(caller), m_classes(ops.classes()), m_writer(writer) {}
+      : m_ops(ops),
+        m_request(request),
+        m_caller(caller),
+        m_classes(ops.classes()),
+        m_shown(ops.classesIn(request.nameSpace)),
+        m_writer(writer) {}
 
   // Whether part of the document went to the writer already.
   bool written() const { return m_written; }
@@ -212,7 +217,7 @@ class Handler {
   const std::string& ns() const { return m_request.nameSpace; }
 
   Failure knownClass(const std::string& name, int code, const CimClass** out) {
-    *out = m_classes.find(name);
+    *out = m_shown.find(name);
     if (*out == nullptr) return failure(code, "class " + name + " does not exist");
     return Failure();
   }
@@ -375,7 +380,7 @@ class Handler {
     const XmlElement* const* v = params.find("InstanceName");
     if (v == nullptr || *v == nullptr) return invalidParameter("InstanceName is required");
     const char* className = (*v)->attribute("CLASSNAME");
-    const CimClass* cls = className ? m_classes.find(className) : nullptr;
+    const CimClass* cls = className ? m_shown.find(className) : nullptr;
     const std::vector<const CimClass*> candidates = cls ? servedClasses(cls) : std::vector<const CimClass*>();
     std::string why;
     path->setNameSpace(ns());
@@ -446,7 +451,7 @@ class Handler {
     const XmlElement* const* v = params.find("InstanceName");
     if (v == nullptr || *v == nullptr) return invalidParameter("InstanceName is required");
     const char* className = (*v)->attribute("CLASSNAME");
-    const CimClass* cls = className ? m_classes.find(className) : nullptr;
+    const CimClass* cls = className ? m_shown.find(className) : nullptr;
     if (cls == nullptr) return Failure();
     const std::vector<const CimInstance*> held = interopInstances(cls);
     const bool provided = !servedClasses(cls).empty();
@@ -475,7 +480,7 @@ class Handler {
     const XmlElement* const* v = params.find("NewInstance");
     if (v == nullptr || *v == nullptr) return invalidParameter("NewInstance is required");
     const char* className = (*v)->attribute("CLASSNAME");
-    if (className && m_classes.find(className) == nullptr)
+    if (className && m_shown.find(className) == nullptr)
       return failure(CIM_INVALID_CLASS, std::string("class ") + className + " does not exist");
     CimInstance instance;
     std::string why;
@@ -508,7 +513,7 @@ class Handler {
     path.setNameSpace(ns());
     std::string why;
     const char* nameClass = name->attribute("CLASSNAME");
-    if (nameClass && m_classes.find(nameClass) == nullptr)
+    if (nameClass && m_shown.find(nameClass) == nullptr)
       return failure(CIM_INVALID_CLASS, std::string("class ") + nameClass + " does not exist");
     if (!readInstanceName(name, m_classes, &path, &why)) return invalidParameter("ModifiedInstance: " + why);
     CimInstance instance;
@@ -548,7 +553,7 @@ class Handler {
       if (f.failed()) return f;
       className = cls->name;
     }
-    *out = m_classes.subclasses(className, deep);
+    *out = m_shown.subclasses(className, deep);
     return Failure();
   }
 
@@ -695,6 +700,9 @@ class Handler {
   const CimRequest& m_request;
   const CallContext& m_caller;
   const ClassRepository& m_classes;
+  // The classes of the request's namespace: a class it does not show does
+  // not exist there.
+  const NamespaceClasses& m_shown;
   ResponseWriter* m_writer;
   bool m_written = false;
 };
@@ -709,6 +717,45 @@ std::vector<std::string> namespacesOf(const std::vector<ProviderRegistration>& r
   return out;
 }
 
+// The interop namespace's own classes and their subclasses.
+bool isInteropClass(const CimClass& cls) {
+  for (const std::string& name : InteropNamespace::classNames()) {
+    if (cls.isA(name)) return true;
+  }
+  return false;
+}
+
+// Whether a registration serves the class in the interop namespace
+// (`interop`) or in another one.
+bool registered(const std::vector<ProviderRegistration>& registrations, const CimClass& cls, bool interop) {
+  for (const ProviderRegistration& r : registrations) {
+    if (!sameName(r.className, cls.name)) continue;
+    for (const std::string& ns : r.nameSpaces) {
+      if (sameName(ns, InteropNamespace::kName) == interop) return true;
+    }
+  }
+  return false;
+}
+
+// The classes of the interop namespace alone: its own, and those
+// registered for it and for no other namespace.
+bool interopOnly(const std::vector<ProviderRegistration>& registrations, const CimClass& cls) {
+  return isInteropClass(cls) || (registered(registrations, cls, true) && !registered(registrations, cls, false));
+}
+
+// What the other namespaces show: the classes registered for them, and
+// every class that is neither of the interop namespace alone nor a base of
+// one (a base they need as well comes in as the base of their own).
+bool shownOutsideInterop(const ClassRepository& classes, const std::vector<ProviderRegistration>& registrations,
+                         const CimClass& cls) {
+  if (registered(registrations, cls, false)) return true;
+  if (interopOnly(registrations, cls)) return false;
+  for (const CimClass* c : classes.classes()) {
+    if (c != &cls && c->isA(cls.name) && interopOnly(registrations, *c)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CimOperations::CimOperations(Host::Broker& broker, const ClassRepository& classes,
@@ -716,7 +763,15 @@ CimOperations::CimOperations(Host::Broker& broker, const ClassRepository& classe
     : m_broker(broker),
       m_classes(classes),
       m_registrations(std::move(registrations)),
-      m_interop(namespacesOf(m_registrations), localSystemName(), ZARN_CIMD_VERSION) {}
+      m_interop(namespacesOf(m_registrations), localSystemName(), ZARN_CIMD_VERSION),
+      m_interopClasses(classes,
+                       [this](const CimClass& c) { return isInteropClass(c) || registered(m_registrations, c, true); }),
+      m_otherClasses(classes,
+                     [this](const CimClass& c) { return shownOutsideInterop(m_classes, m_registrations, c); }) {}
+
+const NamespaceClasses& CimOperations::classesIn(const std::string& nameSpace) const {
+  return sameName(nameSpace, InteropNamespace::kName) ? m_interopClasses : m_otherClasses;
+}
 
 bool CimOperations::servesNamespace(const std::string& nameSpace) const {
   if (sameName(nameSpace, InteropNamespace::kName)) return true;

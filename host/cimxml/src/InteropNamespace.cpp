@@ -19,6 +19,7 @@ namespace {
 const char kSystemClass[] = "CIM_ComputerSystem";
 const char kObjectManagerClass[] = "CIM_ObjectManager";
 const char kNamespaceClass[] = "CIM_Namespace";
+const char kProfileClass[] = "CIM_RegisteredProfile";
 
 // Keys go into both the path and the properties, as a provider returns them.
 void key(CimInstance& instance, CimObjectPath& path, const char* name, const std::string& value) {
@@ -27,6 +28,11 @@ void key(CimInstance& instance, CimObjectPath& path, const char* name, const std
 }
 
 }  // namespace
+
+const std::vector<std::string>& InteropNamespace::classNames() {
+  static const std::vector<std::string> names{kObjectManagerClass, kNamespaceClass, kProfileClass};
+  return names;
+}
 
 InteropNamespace::InteropNamespace(const std::vector<std::string>& served, const std::string& systemName,
                                    const std::string& version) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -160,6 +161,131 @@ TEST_F(InteropEndToEnd, WbemcliGetsTheObjectManagerByThePathItsEnumerationGave) 
   EXPECT_NE(r.out.find(std::string(",Description=\"zarn-cimd version ") + ZARN_CIMD_TEST_VERSION + "\""),
             std::string::npos)
       << r.out;
+}
+
+// The classes a namespace shows. Every one of them has its base there too,
+// so that a class tree is whole.
+using Names = std::set<std::string>;
+
+const Names kCimv2Classes{"CIM_ManagedElement",     "CIM_ManagedSystemElement", "CIM_LogicalElement",
+                          "CIM_Job",                "CIM_ConcreteJob",          "CIM_EnabledLogicalElement",
+                          "CIM_Service",            "ZARN_ScheduledJob",        "ZARN_SchedulerService",
+                          "ZARN_Authentication"};
+const Names kInteropClasses{"CIM_ManagedElement", "CIM_ManagedSystemElement", "CIM_LogicalElement",
+                            "CIM_EnabledLogicalElement", "CIM_Service", "CIM_WBEMService", "CIM_ObjectManager",
+                            "CIM_Namespace", "CIM_RegisteredProfile"};
+
+// The CLASSNAMEs (of EnumerateClassNames) or CLASSes (of EnumerateClasses)
+// in an answer, by name, each with its SUPERCLASS ("" without one).
+std::map<std::string, std::string> classesIn(const std::string& xml) {
+  std::map<std::string, std::string> out;
+  for (const char* open : {"<CLASSNAME NAME=\"", "<CLASS NAME=\""}) {
+    const std::string tag = open;
+    for (std::size_t at = xml.find(tag); at != std::string::npos; at = xml.find(tag, at + 1)) {
+      const std::size_t start = at + tag.size();
+      const std::string name = xml.substr(start, xml.find('"', start) - start);
+      const std::size_t end = xml.find('>', start);
+      const std::size_t super = xml.find("SUPERCLASS=\"", start);
+      out[name] = super < end ? xml.substr(super + 12, xml.find('"', super + 12) - super - 12) : std::string();
+    }
+  }
+  return out;
+}
+
+Names namesOf(const std::map<std::string, std::string>& classes) {
+  Names out;
+  for (const auto& c : classes) out.insert(c.first);
+  return out;
+}
+
+TEST_F(InteropEndToEnd, EachNamespaceShowsItsOwnClassTree) {
+  for (const auto& ns : {std::make_pair("root/cimv2", kCimv2Classes), std::make_pair(kInterop, kInteropClasses)}) {
+    SCOPED_TRACE(ns.first);
+    const Names& shown = ns.second;
+    // Every class shown, with its superclass.
+    const std::map<std::string, std::string> all = classesIn(
+        call("EnumerateClasses", "<IPARAMVALUE NAME=\"DeepInheritance\"><VALUE>TRUE</VALUE></IPARAMVALUE>", ns.first)
+            .body);
+    ASSERT_EQ(namesOf(all), shown);
+    for (const char* from : {"", "CIM_ManagedElement", "CIM_Service", "CIM_EnabledLogicalElement"}) {
+      for (const char* deep : {"TRUE", "FALSE"}) {
+        SCOPED_TRACE(std::string(from) + " deep " + deep);
+        const std::string params = (*from ? classParam(from) : std::string()) +
+                                   "<IPARAMVALUE NAME=\"DeepInheritance\"><VALUE>" + deep + "</VALUE></IPARAMVALUE>";
+        const HttpAnswer names = call("EnumerateClassNames", params, ns.first);
+        const HttpAnswer classes = call("EnumerateClasses", params, ns.first);
+        ASSERT_EQ(cimErrorCode(names.body), -1) << names.body;
+        ASSERT_EQ(cimErrorCode(classes.body), -1) << classes.body;
+        const std::map<std::string, std::string> found = classesIn(classes.body);
+        EXPECT_EQ(namesOf(classesIn(names.body)), namesOf(found));
+        // What the namespace shows below `from`, worked out from the
+        // superclasses of the whole tree.
+        Names expected;
+        for (const std::string& c : shown) {
+          std::string up = all.at(c);
+          bool below = up == from;
+          while (!below && std::string(deep) == "TRUE" && !up.empty()) {
+            up = all.at(up);
+            below = up == from;
+          }
+          if (below) expected.insert(c);
+        }
+        EXPECT_EQ(namesOf(found), expected);
+        for (const auto& c : found) EXPECT_TRUE(c.second.empty() || shown.count(c.second)) << c.first;
+      }
+    }
+  }
+}
+
+TEST_F(InteropEndToEnd, AClassOfTheOtherNamespaceDoesNotExistHere) {
+  const struct {
+    const char* ns;
+    const char* method;
+    std::string params;
+    int code;
+  } cases[] = {
+      {"root/cimv2", "GetClass", classParam("CIM_ObjectManager"), CIM_NOT_FOUND},
+      {"root/cimv2", "GetClass", classParam("CIM_WBEMService"), CIM_NOT_FOUND},
+      {"root/cimv2", "GetClass", classParam("CIM_RegisteredProfile"), CIM_NOT_FOUND},
+      {"root/cimv2", "EnumerateClassNames", classParam("CIM_WBEMService"), CIM_INVALID_CLASS},
+      {"root/cimv2", "EnumerateClasses", classParam("CIM_Namespace"), CIM_INVALID_CLASS},
+      {"root/cimv2", "EnumerateInstances", classParam("CIM_Namespace"), CIM_INVALID_CLASS},
+      {"root/cimv2", "EnumerateInstanceNames", classParam("CIM_ObjectManager"), CIM_INVALID_CLASS},
+      {"root/cimv2", "GetInstance",
+       "<IPARAMVALUE NAME=\"InstanceName\">" + instanceName("CIM_ObjectManager", {{"Name", "zarn-cimd"}}) +
+           "</IPARAMVALUE>",
+       CIM_INVALID_CLASS},
+      {kInterop, "GetClass", classParam("ZARN_ScheduledJob"), CIM_NOT_FOUND},
+      {kInterop, "GetClass", classParam("CIM_Job"), CIM_NOT_FOUND},
+      {kInterop, "EnumerateClassNames", classParam("CIM_Job"), CIM_INVALID_CLASS},
+      {kInterop, "EnumerateInstances", classParam("ZARN_SchedulerService"), CIM_INVALID_CLASS},
+      {kInterop, "GetInstance",
+       "<IPARAMVALUE NAME=\"InstanceName\">" + instanceName("ZARN_ScheduledJob", {{"InstanceID", "x"}}) +
+           "</IPARAMVALUE>",
+       CIM_INVALID_CLASS},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ns) + " " + c.method + " " + c.params);
+    EXPECT_EQ(cimErrorCode(call(c.method, c.params, c.ns).body), c.code);
+  }
+  // Shared bases are in both.
+  for (const char* ns : {"root/cimv2", kInterop}) {
+    for (const char* cls : {"CIM_ManagedElement", "CIM_Service"})
+      EXPECT_EQ(cimErrorCode(call("GetClass", classParam(cls), ns).body), -1) << ns << " " << cls;
+  }
+}
+
+TEST_F(InteropEndToEnd, WbemcliListsEachNamespacesClasses) {
+  for (const auto& ns : {std::make_pair("root/cimv2", kCimv2Classes), std::make_pair(kInterop, kInteropClasses)}) {
+    const CommandResult r = wbemcli({"ecn", host->url(ns.first)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Names listed;
+    for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = r.out.substr(at, end - at);
+      listed.insert(line.substr(line.rfind(':') + 1));
+    }
+    EXPECT_EQ(listed, ns.second) << r.out;
+  }
 }
 
 }  // namespace

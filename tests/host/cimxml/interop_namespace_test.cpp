@@ -6,7 +6,9 @@
 
 #include <tinyxml.h>
 
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "zarn/cimxml/CimStatusCode.h"
 #include "zarn/cimxml/ClassRepository.h"
 #include "zarn/cimxml/RegistrationFile.h"
+#include "support/TempDir.h"
 
 using namespace ZARN::CimXml;
 using cimd_test::intrinsicCall;
@@ -122,8 +125,8 @@ TEST_F(Interop, NamespacesThroughEveryClassClientsTry) {
   // The older class names answer so that clients go on to the next one.
   EXPECT_EQ(call("EnumerateInstances", classParam("__Namespace"))->error(), CIM_INVALID_CLASS);
   EXPECT_EQ(call("EnumerateInstances", classParam("PG_Namespace"))->error(), CIM_INVALID_CLASS);
-  // Only the interop namespace holds them.
-  EXPECT_TRUE(call("EnumerateInstances", classParam("CIM_Namespace"), "root/cimv2")->returned("VALUE.NAMEDINSTANCE").empty());
+  // Only the interop namespace holds them, and has their class.
+  EXPECT_EQ(call("EnumerateInstances", classParam("CIM_Namespace"), "root/cimv2")->error(), CIM_INVALID_CLASS);
 }
 
 TEST_F(Interop, OneObjectManagerWithBrandAndVersion) {
@@ -176,6 +179,53 @@ TEST_F(Interop, QualifierDeclarationsInEveryNamespace) {
   EXPECT_EQ(call("GetQualifier", "")->error(), CIM_INVALID_PARAMETER);
   EXPECT_EQ(call("EnumerateQualifiers", "", "root/nothing")->error(), CIM_INVALID_NAMESPACE);
   EXPECT_EQ(call("SetQualifier", "")->error(), CIM_NOT_SUPPORTED);
+}
+
+// Which namespace shows a class beyond the shipped ones: a subclass of an
+// interop class belongs to the interop namespace, a class registered for a
+// namespace is shown there, with its bases, and nowhere else unless other
+// classes need it.
+TEST(InteropClasses, SubclassesAndRegisteredClassesGoWhereTheyBelong) {
+  zarn_test::TempDir dir("zarn-interop-classes");
+  const std::string mof = dir.path() + "/extra.mof";
+  std::ofstream(mof) << "class Test_Manager : CIM_ObjectManager { };\n"
+                        "class Test_Base : CIM_ManagedElement { };\n"
+                        "class Test_Advertised : Test_Base { [Key] string Id; };\n"
+                        "class Test_Local : CIM_ManagedElement { [Key] string Id; };\n"
+                        "class Test_BothWays : CIM_Service { };\n";
+  std::vector<std::string> files = cimd_test::shippedMofFiles();
+  files.push_back(mof);
+  ClassRepository repo;
+  std::string error;
+  ASSERT_TRUE(repo.addMofFiles(files, &error)) << error;
+  std::vector<ZARN::Host::ProviderRegistration> regs(3);
+  regs[0].className = "Test_Advertised";
+  regs[0].nameSpaces = {"root/interop"};
+  regs[1].className = "Test_Local";
+  regs[1].nameSpaces = {"root/cimv2"};
+  regs[2].className = "Test_BothWays";
+  regs[2].nameSpaces = {"root/interop", "root/cimv2"};
+  for (auto& r : regs) r.instance = true;
+  ZARN::Host::Broker broker({});  // nothing here reaches a provider
+  CimOperations ops(broker, repo, regs);
+  const struct {
+    const char* cls;
+    bool interop;
+    bool cimv2;
+  } cases[] = {
+      {"Test_Manager", true, false},   {"CIM_WBEMService", true, false}, {"Test_Advertised", true, false},
+      {"Test_Base", true, false},      {"Test_Local", false, true},      {"Test_BothWays", true, true},
+      {"CIM_Service", true, true},     {"CIM_Job", false, true},         {"CIM_ManagedElement", true, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ops.classesIn("root/interop").find(c.cls) != nullptr, c.interop) << c.cls;
+    EXPECT_EQ(ops.classesIn("root/cimv2").find(c.cls) != nullptr, c.cimv2) << c.cls;
+  }
+  const std::vector<const CimClass*> below = ops.classesIn("root/interop").subclasses("CIM_ManagedElement", false);
+  std::set<std::string> names;
+  for (const CimClass* c : below) names.insert(c->name);
+  EXPECT_EQ(names, (std::set<std::string>{"CIM_ManagedSystemElement", "CIM_Namespace", "CIM_RegisteredProfile",
+                                          "Test_Base"}));
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 //
 // The interop namespace (InteropNamespace.h) is served beside the
 // registrations' namespaces; enumerations and GetInstance there also answer
-// its instances.
+// its instances. Each namespace shows only its own classes (classesIn): a
+// class of another one does not exist there.
 //
 // Every other intrinsic operation answers CIM_ERR_NOT_SUPPORTED. Values in
 // requests are converted to the types the classes declare; a value that does
@@ -29,6 +30,7 @@
 #include "zarn/cimxml/ClassRepository.h"
 #include "zarn/cimxml/CimRequest.h"
 #include "zarn/cimxml/InteropNamespace.h"
+#include "zarn/cimxml/NamespaceClasses.h"
 #include "zarn/host/Broker.h"
 #include "zarn/host/CallContext.h"
 #include "zarn/host/ProviderRegistration.h"
@@ -91,6 +93,13 @@ class CimOperations {
   Host::Broker& broker() const { return m_broker; }
   const ClassRepository& classes() const { return m_classes; }
   const InteropNamespace& interop() const { return m_interop; }
+  // The classes a namespace shows: the interop namespace its own classes
+  // (InteropNamespace::classNames, with their subclasses) and the classes
+  // registered for it, with their bases; every other namespace all classes
+  // but those of the interop namespace alone (its own, and those registered
+  // for it only) and the bases only they need. A class registered for a
+  // namespace is shown there in any case.
+  const NamespaceClasses& classesIn(const std::string& nameSpace) const;
 
  private:
 
@@ -98,6 +107,8 @@ class CimOperations {
   const ClassRepository& m_classes;
   std::vector<Host::ProviderRegistration> m_registrations;
   InteropNamespace m_interop;
+  NamespaceClasses m_interopClasses;
+  NamespaceClasses m_otherClasses;
 };
 
 }  // namespace CimXml

@@ -26,6 +26,11 @@ class InteropNamespace {
   InteropNamespace(const std::vector<std::string>& served, const std::string& systemName,
                    const std::string& version);
 
+  // The classes of the interop namespace's own: those of its instances and
+  // CIM_RegisteredProfile. They and their subclasses, and the bases only
+  // they need, belong to this namespace alone.
+  static const std::vector<std::string>& classNames();
+
   // Every namespace: the interop namespace first, then the others.
   const std::vector<std::string>& namespaces() const { return m_namespaces; }
 
