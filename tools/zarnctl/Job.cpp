@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "zarnctl/JobResult.h"
 
@@ -36,9 +37,10 @@ bool allDigits(const std::string& text) {
 
 }  // namespace
 
-Job jobFromInstance(const CimClient::CimInstance& instance) {
+Job jobFromInstance(CimClient::CimInstance from) {
   Job job;
-  job.instance = instance;
+  job.instance = std::move(from);
+  const CimClient::CimInstance& instance = job.instance;
   job.instanceId = instance.text("InstanceID");
   job.shortId = shortIdOf(job.instanceId);
   job.objectPath = instance.text("ObjectPath");

@@ -49,8 +49,8 @@ struct Job {
   CimClient::CimInstance instance;  // every property as sent
 };
 
-// The job of a ZARN_ScheduledJob instance.
-Job jobFromInstance(const CimClient::CimInstance& instance);
+// The job of a ZARN_ScheduledJob instance, which it keeps.
+Job jobFromInstance(CimClient::CimInstance instance);
 
 // "waiting", "running", "suspended", "completed", "terminated", "killed",
 // "exception", or "state N".

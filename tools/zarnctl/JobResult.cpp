@@ -16,6 +16,8 @@ const NamedCode kRunEnds[] = {
     {257, "terminated"},
     {258, "killed"},
     {259, "could not start"},
+    {260, "ended at unload"},  // the module was unloaded or its process ended
+    {261, "signalled"},        // the tool died of a signal nobody sent it on purpose
 };
 
 }  // namespace

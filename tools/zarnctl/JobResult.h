@@ -9,8 +9,9 @@
 namespace ZARN {
 namespace Ctl {
 
-// "ok", "exit N", "timed out", "terminated", "killed", "could not start",
-// or "error N" for a code without a name.
+// "ok", "exit N", "timed out" (256), "terminated" (257), "killed" (258),
+// "could not start" (259), "ended at unload" (260), "signalled" (261), or
+// "error N" for a code without a name.
 std::string runResultWord(long long errorCode);
 
 }  // namespace Ctl

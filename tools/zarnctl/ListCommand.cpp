@@ -1,6 +1,8 @@
 // zarnctl list: the jobs as systemctl list-timers shows timers.
 #include <json-c/json.h>
 
+#include <utility>
+
 #include "zarnctl/Commands.h"
 #include "zarnctl/HostCalls.h"
 #include "zarnctl/Job.h"
@@ -30,8 +32,8 @@ ExitCode runList(const CommandContext& context, bool all) {
   if (reply.code != kDone) return context.fail(reply.code, reply.failure);
   std::vector<Job> jobs;
   jobs.reserve(reply.instances.size());
-  for (const CimClient::CimInstance& instance : reply.instances) {
-    Job job = jobFromInstance(instance);
+  for (CimClient::CimInstance& instance : reply.instances) {
+    Job job = jobFromInstance(std::move(instance));
     if (all || runsAgain(job)) jobs.push_back(std::move(job));
   }
   reply.instances.clear();

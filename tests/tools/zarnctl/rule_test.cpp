@@ -65,6 +65,11 @@ TEST(JobWords, ResultsStatesAndIds) {
   EXPECT_EQ(runResultWord(0), "ok");
   EXPECT_EQ(runResultWord(1), "exit 1");
   EXPECT_EQ(runResultWord(255), "exit 255");
+  EXPECT_EQ(runResultWord(256), "timed out");
+  EXPECT_EQ(runResultWord(257), "terminated");
+  EXPECT_EQ(runResultWord(258), "killed");
+  EXPECT_EQ(runResultWord(259), "could not start");
+  EXPECT_EQ(runResultWord(262), "error 262");
   EXPECT_EQ(runResultWord(-3), "error -3");
   EXPECT_EQ(instanceIdOf("7"), "ZARN_ScheduledJob:7");
   EXPECT_EQ(instanceIdOf("ZARN_ScheduledJob:7"), "ZARN_ScheduledJob:7");
