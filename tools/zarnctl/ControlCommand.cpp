@@ -1,6 +1,7 @@
 // zarnctl run, suspend, resume, terminate and kill: the job-control methods
 // (RequestStateChange, KillJob) and what their return values mean.
 #include <cstdlib>
+#include <utility>
 
 #include "cimclient/FailureLine.h"
 #include "zarnctl/Commands.h"
@@ -50,7 +51,7 @@ std::string returnWords(long value) {
 std::string doneLine(Control action, const std::string& id, bool started, bool deleted) {
   const std::string job = "Job " + id;
   switch (action) {
-    case Control::Run: return job + (started ? ": run started." : ": run requested.");
+    case Control::Run: return job + ": run started.";
     case Control::Resume: return job + " resumed.";
     case Control::Suspend:
       return started ? job + " will be suspended when its run ends." : job + " suspended.";
@@ -74,16 +75,21 @@ std::string currentState(const CommandContext& context, const std::string& insta
 ExitCode runControl(const CommandContext& context, Control action, const std::string& id, bool deleteOnKill) {
   const std::string instanceId = instanceIdOf(id);
   const std::string shortId = shortIdOf(instanceId);
-  // Start both runs a waiting job and resumes a suspended one: resume asks
-  // for the state first, so that it never starts a run by surprise.
-  if (action == Control::Resume) {
-    const InstancesReply reply = getInstance(context.connection, kJobClass, jobKeys(instanceId));
+  // Start both runs a waiting job and resumes a suspended one: run and
+  // resume ask for the state first, so that neither does the other's work
+  // by surprise.
+  if (action == Control::Resume || action == Control::Run) {
+    InstancesReply reply = getInstance(context.connection, kJobClass, jobKeys(instanceId));
     if (reply.code != kDone) return context.fail(reply.code, reply.failure);
-    const Job job = jobFromInstance(reply.instances.front());
-    if (!job.hasState || job.state != kStateSuspended)
+    const Job job = jobFromInstance(std::move(reply.instances.front()));
+    const bool suspended = job.hasState && job.state == kStateSuspended;
+    if (action == Control::Resume && !suspended)
       return context.fail(kRefused, CimClient::formatFailure(
                                         "FAILED", "resume " + shortId + ": the job is not suspended (it is " +
                                                       stateWord(job) + "); nothing changed"));
+    if (action == Control::Run && suspended)
+      return context.fail(kRefused, CimClient::formatFailure(
+                                        "FAILED", "run " + shortId + ": the job is suspended; resume it first"));
   }
   MethodReply reply;
   if (action == Control::Kill) {
