@@ -461,6 +461,50 @@ TEST_F(Zarnctl, CalendarNeedsNoHost) {
   EXPECT_EQ(textOf(calendar.object, "rule"), "Sun 02:30");
 }
 
+// What bash completion offers at the end of `words` (the word being
+// completed last, "" for a new one).
+std::vector<std::string> completions(const std::vector<std::string>& words) {
+  std::string array;
+  for (const std::string& w : words) array += " '" + w + "'";
+  const std::string script = std::string("source '") + ZARNCTL_COMPLETION + "'; COMP_WORDS=(" + array +
+                             "); COMP_CWORD=" + std::to_string(words.size() - 1) +
+                             "; _zarnctl; printf '%s\\n' \"${COMPREPLY[@]}\"";
+  const CommandResult r = runCommand({"/bin/bash", "-c", script});
+  std::vector<std::string> offered;
+  std::string::size_type start = 0;
+  while (start < r.out.size()) {
+    const std::string::size_type end = r.out.find('\n', start);
+    if (end > start) offered.push_back(r.out.substr(start, end - start));
+    start = end + 1;
+  }
+  return offered;
+}
+
+bool offers(const std::vector<std::string>& offered, const std::string& word) {
+  for (const std::string& o : offered)
+    if (o == word) return true;
+  return false;
+}
+
+TEST_F(Zarnctl, BashCompletionOffersCommandsOptionsAndTheHostsJobIds) {
+  std::vector<std::string> offered = completions({ZARNCTL_PROGRAM, ""});
+  for (const char* command : {"list", "show", "create", "calendar", "run", "suspend", "resume", "terminate", "kill",
+                              "delete", "scheduler"})
+    EXPECT_TRUE(offers(offered, command)) << command;
+  EXPECT_FALSE(offers(offered, "__ids"));
+  offered = completions({ZARNCTL_PROGRAM, "create", "--w"});
+  EXPECT_EQ(offered, std::vector<std::string>{"--weekday"});
+  offered = completions({ZARNCTL_PROGRAM, "calendar", "--weekday", "T"});
+  EXPECT_EQ(offered, (std::vector<std::string>{"Tue", "Thu"}));
+  offered = completions({ZARNCTL_PROGRAM, "scheduler", "st"});
+  EXPECT_EQ(offered, (std::vector<std::string>{"status", "start", "stop"}));
+
+  const std::string id = create({"--at", "06:00", kTarget, "StartService"});
+  offered = completions({ZARNCTL_PROGRAM, "--url", url(), "--user", kUser, "--password-file", passwordFile, "show", ""});
+  EXPECT_EQ(offered, std::vector<std::string>{id});
+  removeAll();
+}
+
 // On a host without job control the commands report its refusal.
 TEST_F(Zarnctl, ControlOfAJobThatDoesNotExistIsRefused) {
   for (const char* command : {"run", "suspend", "terminate", "kill"}) {
