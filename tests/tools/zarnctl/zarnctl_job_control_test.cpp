@@ -36,6 +36,19 @@ std::string textOf(json_object* object, const char* key) {
   return json_object_get_string(value);
 }
 
+// Whether a table of `zarnctl list` has a line for job `id` in `state`.
+bool listsJob(const std::string& table, const std::string& id, const std::string& state) {
+  std::string::size_type start = 0;
+  while (start < table.size()) {
+    const std::string::size_type end = table.find('\n', start);
+    const std::string line = table.substr(start, end - start);
+    if (line.compare(0, id.size() + 1, id + " ") == 0 && line.find("  " + state + "  ") != std::string::npos)
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 class JobControl : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -136,7 +149,8 @@ TEST_F(JobControl, RunNowRunsOnceAndTheListShowsHowItWent) {
   EXPECT_NE(textOf(job, "status").find("ReturnValue=0"), std::string::npos) << textOf(job, "status");
   json_object_put(job);
   r = ctl({"list"});
-  EXPECT_NE(r.out.find(" ok "), std::string::npos) << r.out;
+  EXPECT_TRUE(listsJob(r.out, id, "waiting")) << r.out;
+  EXPECT_NE(r.out.find("  ok  "), std::string::npos) << r.out;
   r = ctl({"show", id});
   EXPECT_NE(r.out.find("Result: ok (ErrorCode 0)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("ReturnValue=0"), std::string::npos) << r.out;
@@ -150,8 +164,8 @@ TEST_F(JobControl, SuspendAndResume) {
   EXPECT_EQ(r.out, "Job " + id + " suspended.\n");
   EXPECT_EQ(field(id, "state"), "suspended");
   // Out of the list of jobs that will run, in --all.
-  EXPECT_EQ(ctl({"list"}).out.find("suspended"), std::string::npos);
-  EXPECT_NE(ctl({"list", "--all"}).out.find("suspended"), std::string::npos);
+  EXPECT_FALSE(listsJob(ctl({"list"}).out, id, "suspended"));
+  EXPECT_TRUE(listsJob(ctl({"list", "--all"}).out, id, "suspended"));
   // A suspended job is not run by surprise.
   r = ctl({"run", id});
   EXPECT_EQ(r.exitCode, 1);
@@ -176,8 +190,8 @@ TEST_F(JobControl, TerminateAndKillEndTheJobAndRefusalsSayWhy) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "Job " + id + " terminated.\n");
   EXPECT_EQ(field(id, "state"), "terminated");
-  EXPECT_EQ(ctl({"list"}).out.find("terminated"), std::string::npos);
-  EXPECT_NE(ctl({"list", "--all"}).out.find("terminated"), std::string::npos);
+  EXPECT_FALSE(listsJob(ctl({"list"}).out, id, "terminated"));
+  EXPECT_TRUE(listsJob(ctl({"list", "--all"}).out, id, "terminated"));
   r = ctl({"suspend", id});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "zarnctl: FAILED: suspend " + id + ": invalid state transition (the job is terminated)\n");
