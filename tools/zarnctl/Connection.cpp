@@ -18,13 +18,14 @@ bool Connection::open(const ConnectionOptions& options, std::string& failure) {
   m_options = options;
   CimClient::wipe(m_password);
   std::string error;
-  if (m_options.url.empty() || m_options.caFile.empty()) {
+  // The host of the settings comes with their CA file; a --url stands alone.
+  if (m_options.url.empty()) {
     CimClient::BrokerSettings settings;
     if (!CimClient::loadBrokerSettings(settings, error)) {
       failure = formatFailure("SETTINGS_ERROR", error);
       return false;
     }
-    if (m_options.url.empty()) m_options.url = settings.url;
+    m_options.url = settings.url;
     if (m_options.caFile.empty()) m_options.caFile = settings.caFile;
   }
   if (!CimClient::endpointUrl(m_options.url, m_endpoint, error)) {

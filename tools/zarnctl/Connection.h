@@ -23,7 +23,7 @@ struct ConnectionOptions {
   std::string nameSpace = "root/cimv2";
   std::string user;          // empty: no authentication
   std::string passwordFile;  // empty: ZARN_PASSWORD, else an empty password
-  std::string caFile;        // empty: cim_ca_file of the settings, else the system's CAs
+  std::string caFile;        // empty: the system's CAs (cim_ca_file of the settings when the url is theirs)
   bool insecure = false;     // https without a certificate check
 };
 
