@@ -9,7 +9,7 @@ packages=(
   libboost-dev libboost-regex-dev libboost-filesystem-dev libboost-thread-dev
   uuid-dev libssl-dev libcurl4-openssl-dev
   libcpp-httplib-dev libpam0g-dev libcrypt-dev sblim-wbemcli
-  libsystemd-dev
+  libsystemd-dev libcli11-dev
   lintian systemd dpkg-dev file
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -28,7 +28,7 @@ stage() { echo; echo "=== packages: $* ==="; }
 
 stage "build"
 bash scripts/build-packages.sh "$build" >/dev/null
-packages=(libzarn-common1 libzarn-common-dev zarn-internal-module zarn-cimd zarn-invoke-method)
+packages=(libzarn-common1 libzarn-common-dev zarn-internal-module zarn-cimd zarn-invoke-method zarnctl)
 debs=()
 for p in "${packages[@]}"; do
   deb=$build/packages/${p}_${version}_${arch}.deb
@@ -61,6 +61,9 @@ zarn-cimd|zarn-internal-module (= $version)
 zarn-cimd|libpam0g
 zarn-cimd|libsystemd0
 zarn-invoke-method|libcurl
+zarnctl|libzarn-common1 (= $version)
+zarnctl|libcurl
+zarnctl|libjson-c
 EOF
 for p in "${packages[@]}"; do
   [ "$(field "$p" Version)" = "$version" ] || failed "$p: version $(field "$p" Version), not $version"
@@ -102,6 +105,10 @@ zarn-cimd|/lib/systemd/system/zarn-cimd.service
 zarn-cimd|$root/share/zarn/cimd/zarn-cimd.xml.sample
 zarn-cimd|$root/share/zarn/cimd/pam.d/zarn-cimd
 zarn-invoke-method|$root/share/zarn/zarn_invoke_method
+zarnctl|$root/bin/zarnctl
+zarnctl|$root/share/man/man1/zarnctl.1.gz
+zarnctl|$root/share/bash-completion/completions/zarnctl
+zarnctl|/usr/share/bash-completion/completions/zarnctl
 EOF
 for p in "${packages[@]}"; do
   for f in copyright changelog.Debian.gz; do
@@ -109,7 +116,7 @@ for p in "${packages[@]}"; do
   done
   # Nothing outside the installation root and the places Debian and systemd
   # look in; in particular no test, benchmark or build file.
-  stray=$(contents "$p" | grep -vE "^($root(/.*)?|/lib(/systemd(/system(/zarn-[a-z-]+\.(service|timer))?)?)?|/usr(/share(/doc(/$p(/.*)?)?|/lintian(/overrides(/$p)?)?)?)?|/opt)?$" || true)
+  stray=$(contents "$p" | grep -vE "^($root(/.*)?|/lib(/systemd(/system(/zarn-[a-z-]+\.(service|timer))?)?)?|/usr(/share(/doc(/$p(/.*)?)?|/lintian(/overrides(/$p)?)?|/bash-completion(/completions(/zarnctl)?)?)?)?|/opt)?$" || true)
   [ -z "$stray" ] || failed "$p holds files outside its places: $stray"
   if grep -qiE '/(tests?|bench)/|gtest|benchmark' "$work/contents-$p"; then failed "$p holds test files"; fi
 done

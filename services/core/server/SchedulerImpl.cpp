@@ -24,8 +24,7 @@
 
 #include "JobRunTimeout.h"
 #include "JobStoreCodec.h"
-#include "LocalWallClock.h"
-#include "RunDate.h"
+#include "ScheduleCalculation.h"
 #include "SchedulerClock.h"
 
 namespace cimple {
@@ -117,14 +116,6 @@ void run_ended() {
   std::lock_guard<std::mutex> lock(sync().run_mutex);
   --sync().runs;
   sync().run_ended.notify_all();
-}
-
-// Parses the readable text of a timestamp the way the calculation reads
-// dates; tm_wday is the weekday of the date.
-bool parse_readable(const Datetime& value, struct tm& fields) {
-  std::memset(&fields, 0, sizeof fields);
-  const std::string text = value.ascii(true);
-  return strptime(text.c_str(), "%Y/%m/%d %H:%M:%S", &fields) != nullptr;
 }
 
 // The number of an identifier of the form the scheduler hands out: the prefix
@@ -466,95 +457,16 @@ unsigned long long SchedulerImpl::calculateScheduleTime(ZARN_ScheduledJob* job, 
   } guard{this, job, moved, changed};
 
   const Datetime now = scheduler_now();
-  uint32 year, month, day, hours, minutes, seconds, usec;
-  sint32 offset;
-  now.get_timestamp(year, month, day, hours, minutes, seconds, usec, offset);
-
-  const bool month_given = !job->RunMonth.null;
-  const bool day_given = !job->RunDay.null;
-  const bool weekday_given = !job->RunDayOfWeek.null;
-  const uint8 target = static_cast<uint8>(job->RunMonth.value + 1);
-  bool advanced = false;
+  Schedule_Rule rule;
+  rule.run_month = job->RunMonth;
+  rule.run_day = job->RunDay;
+  rule.run_day_of_week = job->RunDayOfWeek;
+  rule.run_start_interval = job->RunStartInterval;
   Datetime candidate;
-  // A yearly rule tries one year after another until its date exists and has
-  // not passed: most years have no 29 February, and a weekday rule may run
-  // past the month's end.
-  uint32 run_year = year;
-  if (month_given && target < month) ++run_year;
-  const uint32 last_year = year + RUN_DATE_YEARS_AHEAD;
-
-  for (;;) {
-    if (month_given) {
-      year = run_year;
-      month = target;
-    }
-    if (day_given) day = static_cast<uint32>(static_cast<sint32>(job->RunDay.value));
-
-    struct tm fields;
-    if (!parse_readable(now, fields)) {
-      ZARN_LOG(ZARN::ZARN_LOG_ERROR, "Unable to determine time delta using strptime");
-      clear_start_time(job, moved);
-      return 0;
-    }
-
-    if (weekday_given && job->RunDayOfWeek.value != 0) {
-      const sint32 wanted = static_cast<sint32>(job->RunDayOfWeek.value) - 1;
-      Datetime probe;
-      probe.set_timestamp(year, month, day, hours, minutes, seconds, usec, offset);
-      if (parse_readable(probe, fields)) {
-        const sint32 weekday = fields.tm_wday;
-        day += static_cast<uint32>(wanted - weekday);
-        if (wanted < weekday) day += 7;
-      }
-    }
-
-    if (!job->RunStartInterval.null && job->RunStartInterval.value.is_interval()) {
-      uint32 days;
-      job->RunStartInterval.value.get_interval(days, hours, minutes, seconds, usec);
-    }
-
-    candidate = local_wall_time(year, month, day, hours, minutes, seconds, usec);
-    candidate.get_timestamp(year, month, day, hours, minutes, seconds, usec, offset);
-
-    if (month_given) {
-      if (month == target && candidate.usec() >= now.usec()) break;
-      if (run_year >= last_year) {
-        ZARN_LOG(ZARN::ZARN_LOG_WARN, "Unable to determine the scheduled time for job"
-                                          << ZARN::logValue(job->InstanceID.value.c_str())
-                                          << ". Please ensure correct time has been specified");
-        clear_start_time(job, moved);
-        return 0;
-      }
-      // The next year starts again from the current time's fields: the day
-      // and time of day of a rule without them are today's.
-      now.get_timestamp(year, month, day, hours, minutes, seconds, usec, offset);
-      ++run_year;
-      continue;
-    }
-
-    if (candidate.usec() >= now.usec()) break;
-
-    if (advanced) {
-      clear_start_time(job, moved);
-      return 0;
-    }
-    advanced = true;
-    if (day_given) {
-      if (month == 12) {
-        month = 1;
-        ++year;
-      } else {
-        ++month;
-      }
-    } else if (weekday_given) {
-      day += 7;
-    } else {
-      day += 1;
-    }
+  if (!calculate_next_run_time(rule, now, job->InstanceID.value.c_str(), candidate)) {
+    clear_start_time(job, moved);
+    return 0;
   }
-
-  ZARN_LOG(ZARN::ZARN_LOG_INFO,
-           "Scheduled Time for job " << ZARN::logValue(job->InstanceID.value.c_str()) << " is " << candidate.ascii(true));
   if (job->ScheduledStartTime.null || job->ScheduledStartTime.value != candidate) {
     job->ScheduledStartTime.set(candidate);
     moved = true;
