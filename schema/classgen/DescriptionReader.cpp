@@ -275,12 +275,17 @@ class Reader {
 
   // --- features -------------------------------------------------------------
 
+  // The qualifiers and the type name that begin a feature or a parameter.
+  bool readHead(const char* what, std::vector<Qualifier>* qualifiers, int* line, std::string* typeName) {
+    if (!readQualifiers(qualifiers)) return false;
+    *line = peek().line;
+    return expectIdentifier(what, typeName);
+  }
+
   bool readFeature(Feature* f) {
     std::vector<Qualifier> qualifiers;
-    if (!readQualifiers(&qualifiers)) return false;
-    f->line = peek().line;
     std::string typeName;
-    if (!expectIdentifier("a type", &typeName)) return false;
+    if (!readHead("a type", &qualifiers, &f->line, &typeName)) return false;
     if (isKeyword("REF")) return fail(f->line, "reference properties are not supported; only parameters may be references");
     if (!valueTypeFromMof(typeName, &f->type)) return fail(f->line, "unknown type " + typeName);
     if (!expectIdentifier("a property or method name", &f->name)) return false;
@@ -413,10 +418,8 @@ class Reader {
 
   bool readParameter(Parameter* p) {
     std::vector<Qualifier> qualifiers;
-    if (!readQualifiers(&qualifiers)) return false;
-    p->line = peek().line;
     std::string typeName;
-    if (!expectIdentifier("a parameter type", &typeName)) return false;
+    if (!readHead("a parameter type", &qualifiers, &p->line, &typeName)) return false;
     if (isKeyword("REF")) {
       next();
       p->reference = true;

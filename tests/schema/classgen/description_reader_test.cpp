@@ -90,7 +90,19 @@ TEST(DescriptionReader, ReadsClassFeaturesAndQualifiers) {
   EXPECT_TRUE(stop.isMethod() && !stop.isStatic && stop.parameters.empty() && stop.returnValues.empty());
 }
 
-TEST(DescriptionReader, RefusesMalformedDescriptionsWithFileAndLine) {
+struct Refusal {
+  std::string text;
+  const char* error;  // what the message holds, "X.mof:line: ..."
+};
+
+void expectRefused(const Refusal& r) {
+  ClassDescription out;
+  std::string error;
+  EXPECT_FALSE(readDescription(r.text, "X.mof", &out, &error)) << r.text;
+  EXPECT_NE(error.find(r.error), std::string::npos) << "for:\n" << r.text << "got: " << error;
+}
+
+TEST(DescriptionReader, RefusesMalformedFeaturesWithFileAndLine) {
   struct Case {
     const char* body;  // the lines after "class X\n{\n" (so the first is line 3)
     const char* error;
@@ -134,20 +146,11 @@ TEST(DescriptionReader, RefusesMalformedDescriptionsWithFileAndLine) {
       {"};\nclass Y\n{\n};\n", "X.mof:4: a description holds one class"},
       {"    [Read] string Name; @\n};\n", "X.mof:3: unexpected character '@'"},
   };
-  for (const Case& c : cases) {
-    ClassDescription out;
-    std::string error;
-    EXPECT_FALSE(readDescription(std::string("class X\n{\n") + c.body, "X.mof", &out, &error)) << c.body;
-    EXPECT_NE(error.find(c.error), std::string::npos) << "for:\n" << c.body << "got: " << error;
-  }
+  for (const Case& c : cases) expectRefused({std::string("class X\n{\n") + c.body, c.error});
 }
 
 TEST(DescriptionReader, RefusesWhatIsNotAClass) {
-  struct Case {
-    const char* text;
-    const char* error;
-  };
-  const Case cases[] = {
+  const Refusal cases[] = {
       {"", "X.mof:1: expected class, found the end of the file"},
       {"// only a comment\n", "X.mof:2: expected class, found the end of the file"},
       {"[Association]\nclass X\n{\n};\n", "X.mof:1: unknown class qualifier Association"},
@@ -155,12 +158,7 @@ TEST(DescriptionReader, RefusesWhatIsNotAClass) {
       {"class X\n{\n}\n", "X.mof:4: expected ';', found the end of the file"},
       {"/* open\nclass X\n{\n};\n", "X.mof:1: a comment /* has no closing */"},
   };
-  for (const Case& c : cases) {
-    ClassDescription out;
-    std::string error;
-    EXPECT_FALSE(readDescription(c.text, "X.mof", &out, &error)) << c.text;
-    EXPECT_NE(error.find(c.error), std::string::npos) << "for:\n" << c.text << "got: " << error;
-  }
+  for (const Refusal& c : cases) expectRefused(c);
 }
 
 }  // namespace
