@@ -21,6 +21,26 @@ bool equalsIgnoringCase(const std::string& a, const char* b) {
   return i == a.size() && !b[i];
 }
 
+// Names the generated C++ cannot give a class, member or parameter: the
+// language's keywords and what every instance struct holds already.
+bool isReservedInCpp(const std::string& name) {
+  static const char* const kReserved[] = {
+      "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case",
+      "catch", "char", "char16_t", "char32_t", "class", "compl", "const", "constexpr", "const_cast",
+      "continue", "decltype", "default", "delete", "do", "double", "dynamic_cast", "else", "enum",
+      "explicit", "export", "extern", "false", "float", "for", "friend", "goto", "if", "inline", "int",
+      "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq", "nullptr", "operator", "or",
+      "or_eq", "private", "protected", "public", "register", "reinterpret_cast", "return", "short",
+      "signed", "sizeof", "static", "static_assert", "static_cast", "struct", "switch", "template", "this",
+      "thread_local", "throw", "true", "try", "typedef", "typeid", "typename", "union", "unsigned",
+      "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq",
+      // Members of every generated struct (Instance, CIMPLE_INSTANCE_OPS).
+      "meta_class", "static_meta_class", "create", "clone", "destroy"};
+  for (const char* r : kReserved)
+    if (name == r) return true;
+  return false;
+}
+
 bool isIdentifierStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -52,7 +72,7 @@ class Reader {
     if (!readQualifiers(&qualifiers)) return false;
     if (!expectKeyword("class")) return false;
     out->line = peek().line;
-    if (!expectIdentifier("a class name", &out->name)) return false;
+    if (!expectName("a class name", &out->name)) return false;
     if (isPunctuation(":")) {
       next();
       if (!expectIdentifier("a base class name", &out->base)) return false;
@@ -198,6 +218,13 @@ class Reader {
     *name = next().text;
     return true;
   }
+  // A class, property, method or parameter name, which becomes a C++ name.
+  bool expectName(const char* what, std::string* name) {
+    int line = peek().line;
+    if (!expectIdentifier(what, name)) return false;
+    if (isReservedInCpp(*name)) return fail(line, *name + " cannot be a name here: the generated C++ reserves it");
+    return true;
+  }
 
   // --- qualifiers -----------------------------------------------------------
 
@@ -288,7 +315,7 @@ class Reader {
     if (!readHead("a type", &qualifiers, &f->line, &typeName)) return false;
     if (isKeyword("REF")) return fail(f->line, "reference properties are not supported; only parameters may be references");
     if (!valueTypeFromMof(typeName, &f->type)) return fail(f->line, "unknown type " + typeName);
-    if (!expectIdentifier("a property or method name", &f->name)) return false;
+    if (!expectName("a property or method name", &f->name)) return false;
     if (isPunctuation("(")) {
       f->kind = Feature::Kind::kMethod;
       return readMethod(qualifiers, f);
@@ -427,7 +454,7 @@ class Reader {
     } else if (!valueTypeFromMof(typeName, &p->type)) {
       return fail(p->line, "unknown type " + typeName);
     }
-    if (!expectIdentifier("a parameter name", &p->name)) return false;
+    if (!expectName("a parameter name", &p->name)) return false;
     if (isPunctuation("[")) {
       if (p->reference) return fail(p->line, "arrays of references are not supported");
       next();

@@ -145,6 +145,8 @@ TEST(DescriptionReader, RefusesMalformedFeaturesWithFileAndLine) {
       {"    [Read] string Name;\n", "X.mof:4: the class has no closing '}'"},
       {"};\nclass Y\n{\n};\n", "X.mof:4: a description holds one class"},
       {"    [Read] string Name; @\n};\n", "X.mof:3: unexpected character '@'"},
+      {"    [Read] string delete;\n};\n", "X.mof:3: delete cannot be a name here: the generated C++ reserves it"},
+      {"    uint32 Run(\n        [In] string clone);\n};\n", "X.mof:4: clone cannot be a name here"},
   };
   for (const Case& c : cases) expectRefused({std::string("class X\n{\n") + c.body, c.error});
 }
