@@ -1,7 +1,9 @@
 // Writes CIM classes as MOF text from the module's compiled class descriptions.
 //
-// The descriptions are the one source of truth for the classes; the MOF files
-// that brokers compile are generated from them by zarn-mofgen and checked in.
+// The compiled descriptions are generated from the class descriptions in
+// schema/classes, the one source of truth for the classes; the MOF files that
+// brokers compile are generated from the compiled ones by zarn-mofgen and
+// checked in, so what brokers read is what the module serves.
 #ifndef ZARN_SCHEMA_MOFWRITER_H
 #define ZARN_SCHEMA_MOFWRITER_H
 

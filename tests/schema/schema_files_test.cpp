@@ -5,6 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
+
+#include <map>
+#include <sstream>
+
+#include "DescriptionReader.h"
 #include "SchemaFiles.h"
 #include "support/TempDir.h"
 
@@ -37,6 +43,66 @@ TEST(SchemaFiles, CheckedInFilesAreUpToDate) {
   }
 }
 
+// A class description as text, without its comment, file and lines: what
+// the tables are made of.
+std::string canonical(const zarn_classgen::ClassDescription& c) {
+  std::ostringstream out;
+  out << (c.abstract ? "abstract " : "") << c.name << " : " << c.base << "\n";
+  for (const zarn_classgen::Feature& f : c.features) {
+    out << "  " << (f.isMethod() ? "method " : "property ") << f.name << " " << mofName(f.type)
+        << (f.array ? "[]" : "") << (f.overrides ? " override" : "") << (f.key ? " key" : "")
+        << (f.read ? " read" : "") << (f.write ? " write" : "") << (f.required ? " required" : "")
+        << (f.isStatic ? " static" : "");
+    if (f.hasDefault) out << " = " << f.defaultValue;
+    out << "\n";
+    for (const zarn_classgen::ReturnValue& rv : f.returnValues) out << "    " << rv.value << ": " << rv.meaning << "\n";
+    for (const zarn_classgen::Parameter& p : f.parameters)
+      out << "    (" << p.name << " " << (p.reference ? p.referenceClass + " REF" : mofName(p.type))
+          << (p.array ? "[]" : "") << (p.in ? " in" : "") << (p.out ? " out" : "")
+          << (p.required ? " required" : "") << ")\n";
+  }
+  return out.str();
+}
+
+// The classes of a generated MOF file, each read as a description.
+void readMofClasses(const std::string& name, std::map<std::string, std::string>* classes) {
+  const std::string mof = generated(name)->text;
+  size_t begin = 0;
+  for (size_t end = mof.find("};\n"); end != std::string::npos; end = mof.find("};\n", begin)) {
+    zarn_classgen::ClassDescription c;
+    std::string error;
+    EXPECT_TRUE(zarn_classgen::readDescription(mof.substr(begin, end + 3 - begin), name, &c, &error)) << error;
+    (*classes)[c.name] = canonical(c);
+    begin = end + 3;
+  }
+}
+
+// The tables are generated from the descriptions in schema/classes and the
+// MOF from the tables: read back, the MOF says what the descriptions say, so
+// neither the table writer nor the MOF writer drops or changes anything.
+TEST(SchemaFiles, MofSaysWhatTheClassDescriptionsSay) {
+  std::map<std::string, std::string> fromMof;
+  readMofClasses("ZARN_Internal_Module.mof", &fromMof);
+  readMofClasses("ZARN_Internal_Module-base.mof", &fromMof);
+
+  const std::string dir = std::string(ZARN_SCHEMA_DIR) + "/classes";
+  std::map<std::string, std::string> described;
+  DIR* d = opendir(dir.c_str());
+  ASSERT_NE(d, nullptr) << dir;
+  while (dirent* e = readdir(d)) {
+    const std::string file = e->d_name;
+    if (file.size() < 4 || file.compare(file.size() - 4, 4, ".mof") != 0) continue;
+    zarn_classgen::ClassDescription c;
+    std::string error;
+    EXPECT_TRUE(zarn_classgen::readDescription(zarn_test::readFile(dir + "/" + file), file, &c, &error)) << error;
+    described[c.name] = canonical(c);
+  }
+  closedir(d);
+  EXPECT_EQ(described.size(), 10u);
+  EXPECT_EQ(described.size(), fromMof.size());
+  for (const auto& c : described) EXPECT_EQ(c.second, fromMof[c.first]) << "class " << c.first;
+}
+
 TEST(SchemaFiles, StagedMofDeclaresOnlyTheModulesClasses) {
   const std::string mof = generated("ZARN_Internal_Module.mof")->text;
   EXPECT_EQ(count(mof, "\nclass "), 3u);
@@ -53,6 +119,7 @@ TEST(SchemaFiles, StagedMofDeclaresOnlyTheModulesClasses) {
                      "        [In] sint8 RunDayOfWeek,\n"
                      "        [In] uint8 RunMonth,\n"
                      "        [In] datetime RunStartInterval,\n"
+                     "        [In] datetime TimeBeforeRemoval,\n"
                      "        [In, Out] string InstanceID);\n"),
             std::string::npos)
       << mof;
@@ -82,13 +149,18 @@ TEST(SchemaFiles, MethodsDocumentTheirReturnValues) {
            "     ValueMap {\"0\"},\n",
            "    [Override(\"StopService\"),\n"
            "     ValueMap {\"0\"},\n",
+           // The job control methods the job class inherits say what it answers.
+           "    [Override(\"KillJob\"),\n"
+           "     ValueMap {\"0\", \"4\", \"4097\"},\n",
+           "    [Override(\"RequestStateChange\"),\n"
+           "     ValueMap {\"0\", \"4\", \"5\", \"4096\", \"4097\", \"4098\"},\n",
            "    [Static,\n"
            "     ValueMap {\"0\", \"1\"},\n"
            "     Values {\"Created: Token holds the new token\",\n",
        }) {
     EXPECT_NE(mof.find(declaration), std::string::npos) << declaration << "\nin:\n" << mof;
   }
-  EXPECT_EQ(count(mof, "ValueMap {"), 6u);
+  EXPECT_EQ(count(mof, "ValueMap {"), 8u);
   EXPECT_EQ(count(mof, "ValueMap {"), count(mof, "Values {"));
   // The base classes' methods stay as the DMTF schema has them.
   EXPECT_EQ(generated("ZARN_Internal_Module-base.mof")->text.find("ValueMap"), std::string::npos);

@@ -2,8 +2,9 @@
 //
 // A class inherits its base's feature descriptions as they are, offsets
 // included, so every inherited member must sit where it sits in the base,
-// with the same type. Each class states that for its base's members; a
-// member added or moved in the wrong place stops the build.
+// with the same type. The generated tables of each class state that for
+// their base's members, so a generator that put a member in the wrong place
+// stops the build.
 #ifndef ZARN_CORE_CLASSLAYOUT_H
 #define ZARN_CORE_CLASSLAYOUT_H
 
