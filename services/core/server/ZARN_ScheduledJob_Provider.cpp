@@ -34,6 +34,13 @@ bool refused(const Property<String>& ObjectPath, const Property<String>& MethodN
   return false;
 }
 
+// How long an ended job stays when Create is not told: the schema's five minutes.
+Datetime defaultTimeBeforeRemoval() {
+  Datetime value;
+  value.set_interval(0, 0, 5, 0, 0);
+  return value;
+}
+
 // The calling user; empty (and the warning logged once) where the broker
 // names nobody, which leaves rights unchecked.
 std::string caller() {
@@ -94,7 +101,8 @@ int ZARN_ScheduledJob_Provider::RequestStateChange(const ZARN_ScheduledJob*, con
 int ZARN_ScheduledJob_Provider::Create(const Property<String>& ObjectPath, const Property<String>& MethodName,
                                        const Property<uint32>& JobRunTimes, const Property<sint8>& RunDay,
                                        const Property<sint8>& RunDayOfWeek, const Property<uint8>& RunMonth,
-                                       const Property<Datetime>& RunStartInterval, Property<String>& InstanceID,
+                                       const Property<Datetime>& RunStartInterval,
+                                       const Property<Datetime>& TimeBeforeRemoval, Property<String>& InstanceID,
                                        Property<uint32>& return_value) {
   // A job runs with the rights of the tool's user, whoever created it.
   const std::string user = caller();
@@ -103,7 +111,8 @@ int ZARN_ScheduledJob_Provider::Create(const Property<String>& ObjectPath, const
                                           << " may not schedule jobs (not in job_users or job_admins)");
     return ACCESS_DENIED;
   }
-  if (refused(ObjectPath, MethodName, RunDay, RunDayOfWeek, RunMonth, RunStartInterval)) {
+  if (refused(ObjectPath, MethodName, RunDay, RunDayOfWeek, RunMonth, RunStartInterval) ||
+      (!TimeBeforeRemoval.null && !TimeBeforeRemoval.value.is_interval())) {
     return_value.set(1);
     return STATUS_OK;
   }
@@ -120,6 +129,7 @@ int ZARN_ScheduledJob_Provider::Create(const Property<String>& ObjectPath, const
   if (!RunDay.null) job->RunDay.set(RunDay.value);
   if (!RunDayOfWeek.null) job->RunDayOfWeek.set(RunDayOfWeek.value);
   if (!RunMonth.null) job->RunMonth.set(RunMonth.value);
+  job->TimeBeforeRemoval.set(TimeBeforeRemoval.null ? defaultTimeBeforeRemoval() : TimeBeforeRemoval.value);
   job->TimeSubmitted.set(Datetime::now());
   if (!user.empty()) job->Owner.set(String(user));
 

@@ -30,7 +30,8 @@ class ZARN_ScheduledJob_Provider {
   int Create(const Property<String>& ObjectPath, const Property<String>& MethodName,
              const Property<uint32>& JobRunTimes, const Property<sint8>& RunDay,
              const Property<sint8>& RunDayOfWeek, const Property<uint8>& RunMonth,
-             const Property<Datetime>& RunStartInterval, Property<String>& InstanceID,
+             const Property<Datetime>& RunStartInterval, const Property<Datetime>& TimeBeforeRemoval,
+             Property<String>& InstanceID,
              Property<uint32>& return_value);
   int Delete(const ZARN_ScheduledJob* self, Property<uint32>& return_value);
 };

@@ -21,6 +21,7 @@ struct Arguments {
   Property<cimple::sint8> RunDay, RunDayOfWeek;
   Property<cimple::uint8> RunMonth;
   Property<Datetime> RunStartInterval;
+  Property<Datetime> TimeBeforeRemoval;
   Property<cimple::String> InstanceID;
   Property<cimple::uint32> return_value;
 
@@ -30,7 +31,7 @@ struct Arguments {
   }
   int create(cimple::ZARN_ScheduledJob_Provider& provider) {
     return provider.Create(ObjectPath, MethodName, JobRunTimes, RunDay, RunDayOfWeek, RunMonth, RunStartInterval,
-                           InstanceID, return_value);
+                           TimeBeforeRemoval, InstanceID, return_value);
   }
 };
 
@@ -121,7 +122,9 @@ TEST_F(ScheduledJobProvider, CreateBuildsANewWaitingJobWithDefaults) {
   EXPECT_GE(job->TimeSubmitted.value.usec(), before.usec());
   // Midnight, the zero time of day, has passed: tomorrow's.
   EXPECT_EQ("20240516000000.000000+120", job->ScheduledStartTime.value.ascii(false));
-  EXPECT_TRUE(job->TimeBeforeRemoval.is_null() && job->Name.is_null() && job->JobStatus.is_null());
+  // An ended job stays five minutes, the schema's default.
+  EXPECT_EQ("00000000000500.000000:000", job->TimeBeforeRemoval.value.ascii(false));
+  EXPECT_TRUE(job->Name.is_null() && job->JobStatus.is_null());
   destroyJobs(jobs);
   EXPECT_EQ(1u, cimple::SchedulerImpl::threadValid.get());
 
