@@ -638,10 +638,12 @@ std::vector<String> SchedulerImpl::jobsToRemove(uint64 now) {
 }
 
 void SchedulerImpl::checkScheduledTimes() {
+  // One reading of the clock for the whole look at the table.
+  const Datetime now = scheduler_now();
   std::vector<String> expired;
   {
     Auto_Mutex guard(m_mutex);
-    expired = jobsToRemove(scheduler_now().usec());
+    expired = jobsToRemove(now.usec());
   }
   for (const String& id : expired) {
     ZARN_LOG(ZARN::ZARN_LOG_INFO, "Removing job with id : " << ZARN::logValue(id.c_str())
@@ -652,7 +654,6 @@ void SchedulerImpl::checkScheduledTimes() {
   bool ran = false;
   {
     Auto_Mutex guard(m_mutex);
-    const Datetime now = scheduler_now();
     m_lastCheckUsec = now.usec();
     for (ZARN_ScheduledJob* temp : m_jobs) {
       assert(temp);
