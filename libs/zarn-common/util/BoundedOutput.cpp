@@ -32,7 +32,12 @@ size_t suffixStart(const std::string& text, size_t size) {
 }  // namespace
 
 BoundedOutput::BoundedOutput(size_t limit)
-    : m_limit(limit), m_headLimit(limit / 2), m_tailLimit(limit - limit / 2) {}
+    : m_limit(limit), m_headLimit(limit / 2), m_tailLimit(limit - limit / 2) {
+  // Each half at its final size at once: growing it step by step would
+  // leave the freed steps behind.
+  m_head.reserve(m_headLimit);
+  m_ring.reserve(m_tailLimit);
+}
 
 void BoundedOutput::append(const char* data, size_t size) {
   m_total += size;

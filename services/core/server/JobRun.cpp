@@ -91,8 +91,9 @@ Job_Run_Outcome Job_Run::run() {
   outcome.elapsed_usec = static_cast<uint64>(
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began).count());
   std::string text = output.text();
-  if (output.omitted() != 0)
-    ZARN_LOG(ZARN::ZARN_LOG_INFO, "A run printed " << output.total() << " bytes; " << output.omitted()
+  const uint64_t omitted = output.omitted();
+  if (omitted != 0)
+    ZARN_LOG(ZARN::ZARN_LOG_INFO, "A run printed " << output.total() << " bytes; " << omitted
                                                    << " of them are left out of its status");
 
   std::string why;  // a sentence for the status, when the run did not end of itself
