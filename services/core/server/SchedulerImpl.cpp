@@ -949,7 +949,10 @@ int SchedulerImpl::endJob(const String& id, bool kill, bool remove) {
       job->TimeOfLastStateChange = oldChange;
       job->ScheduledStartTime = oldStart;
       std::unordered_map<const ZARN_ScheduledJob*, Active_Run>::iterator active = m_runs.find(job);
-      if (active != m_runs.end()) active->second.suspend_after = oldSuspend;
+      if (active != m_runs.end())
+        active->second.suspend_after = oldSuspend;
+      else if (state_of(job) == STATE_RUNNING)
+        job->JobState.set(STATE_NEW);  // the run ended meanwhile: the job waits again
     };
     if (run) {
       after = [run, kill]() {

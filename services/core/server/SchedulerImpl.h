@@ -7,7 +7,9 @@
 // Job states: 2 waiting for its next time, 4 a run in progress, 5
 // suspended, and after the end 7 (the last run worked), 10 (it failed), 8
 // (terminated) and 9 (killed); an ended job stays for its TimeBeforeRemoval
-// after TimeOfLastStateChange, then the periodic check removes it.
+// after TimeOfLastStateChange, then the periodic check removes it. The end
+// of a run (jobRunEnded) and every state change (control) are the places
+// that would wake a thread waiting for the next deadline.
 //
 // There is one scheduler per process (getDefaultScheduler). The providers keep
 // no state and call it from broker threads, several at once.
