@@ -1,6 +1,9 @@
 // The provider of ZARN_ScheduledJob: scheduled jobs are created with the
-// static method Create, listed by enumeration and removed with Delete. The
+// static method Create, listed by enumeration, steered with
+// RequestStateChange (2 Start, 3 Suspend, 4 Terminate, 5 Kill) and KillJob,
+// and removed with Delete (a run in progress is ended as by Terminate). The
 // provider holds no state; every job lives in the scheduler's job table.
+// Only a job's owner and the administrators may steer or delete it.
 #ifndef ZARN_SCHEDULEDJOB_PROVIDER_H
 #define ZARN_SCHEDULEDJOB_PROVIDER_H
 

@@ -169,9 +169,11 @@ TEST_F(ScheduledJobProvider, UnservedOperations) {
   ZARN_ScheduledJob* model = ZARN_ScheduledJob::create(false);
   ZARN_ScheduledJob* out = nullptr;
   Property<cimple::uint32> result;
-  EXPECT_EQ(cimple::INVOKE_METHOD_UNSUPPORTED, provider.KillJob(model, Property<bool>(), result));
-  EXPECT_EQ(cimple::INVOKE_METHOD_UNSUPPORTED,
+  // Job control of a job that does not exist: no such instance, no answer.
+  EXPECT_EQ(cimple::NOT_FOUND, provider.KillJob(model, Property<bool>(), result));
+  EXPECT_EQ(cimple::NOT_FOUND,
             provider.RequestStateChange(model, Property<cimple::uint16>(), Property<Datetime>(), result));
+  EXPECT_EQ(cimple::NOT_FOUND, provider.KillJob(nullptr, Property<bool>(), result));
   EXPECT_TRUE(result.is_null());
   EXPECT_EQ(cimple::GET_INSTANCE_UNSUPPORTED, provider.get_instance(model, out));
   EXPECT_EQ(cimple::CREATE_INSTANCE_UNSUPPORTED, provider.create_instance(model));
