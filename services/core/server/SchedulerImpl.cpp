@@ -253,8 +253,11 @@ bool SchedulerImpl::isRunning() {
 }
 
 void SchedulerImpl::endRuns() {
-  if (ZARN::Util::endLimitedCommands(std::chrono::seconds(kJobRunKillGrace)) == 0) return;
-  // Let the ended runs record their end before the module goes.
+  ZARN::Util::endLimitedCommands(std::chrono::seconds(kJobRunKillGrace));
+  // Let every run record its end before the module goes: the ones just
+  // ended, and also one whose tool exited by itself a moment ago and whose
+  // end is shown already but not yet stored. A host that stops right after
+  // a client saw a run end must not lose that end.
   Thread_Sync& threads = sync();
   std::unique_lock<std::mutex> lock(threads.run_mutex);
   threads.run_ended.wait_for(lock, std::chrono::seconds(5), [&threads] { return threads.runs == 0; });

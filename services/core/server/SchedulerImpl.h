@@ -77,8 +77,8 @@ class SchedulerImpl {
   // Whether the scheduling thread runs and no stop is pending.
   static bool isRunning();
   // Ends the runs still in progress (their process groups get SIGTERM, then
-  // SIGKILL), as when the module is unloaded, and waits a little for them to
-  // record their end.
+  // SIGKILL), as when the module is unloaded, and waits (at most 5 s) until
+  // every run thread has recorded its run's end.
   static void endRuns();
   // Creates the scheduling thread.
   void scheduleJob();
