@@ -3,7 +3,7 @@
 // costing a thread's stack.
 #include <gtest/gtest.h>
 
-#include "zarn/cimxml/XmlDocument.h"
+#include "zarn/cimxml/codec/XmlDocument.h"
 
 using namespace ZARN::CimXml;
 
