@@ -25,12 +25,16 @@
 // the body was read (401, 404, 413, 501...) closes the connection after
 // the unread rest has been drained for a moment, so the client reads the
 // answer rather than a reset.
+//
+// What is not the connection's own stands beside it: SessionHost (the
+// server's side: settings, handler, log, worker pool), ChunkWriter (the
+// chunked framing), LoopDetached and WorkerSpin (a worker's wait on the
+// socket).
 #ifndef ZARN_CIMXML_HTTPSESSION_H
 #define ZARN_CIMXML_HTTPSESSION_H
 
 #include <malloc.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
@@ -43,52 +47,20 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <functional>
 #include <future>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "ChunkWriter.h"
 #include "CimHttpHandler.h"
+#include "LoopDetached.h"
+#include "SessionHost.h"
+#include "WorkerSpin.h"
 #include "zarn/cimxml/common/HostLog.h"
 
 namespace ZARN {
 namespace CimXml {
-
-// What every connection shares; the server owns it and outlives them.
-class SessionHost {
- public:
-  virtual ~SessionHost() = default;
-  virtual const ServerOptions& options() const = 0;
-  virtual const CimHttpHandler& handler() const = 0;
-  virtual HostLog& log() = 0;
-  // Runs `work` on a worker thread, keeping the connection's I/O loop
-  // alive meanwhile.
-  virtual void onWorker(const boost::asio::any_io_executor& loop, std::function<void()> work) = 0;
-  // On a worker that could go on with its connection: true when it is to
-  // give the connection back and take work that waits for a free worker
-  // instead. Each piece of waiting work asks one worker to do so.
-  virtual bool yieldToWaitingWork() = 0;
-  enum class Wake { Readable, WorkWaiting, TimedOut, Failed };
-  // On a worker: waits until `socket` is readable, yieldToWaitingWork()
-  // says so, or `until` has come.
-  virtual Wake awaitReadableOrWork(int socket, std::chrono::steady_clock::time_point until) = 0;
-  // On a worker about to wait for a connection's next request: true when it
-  // may first poll the socket for a short while without sleeping (then
-  // endSpin() follows), false when enough workers do so already.
-  virtual bool beginSpin() = 0;
-  virtual void endSpin() = 0;
-  virtual void ended(class HttpSessionBase* session, const std::string& peer) = 0;
-};
-
-class HttpSessionBase {
- public:
-  virtual ~HttpSessionBase() = default;
-  // The server stops: close now when idle, after the answer when busy.
-  virtual void wind_down() = 0;
-  // The grace period is over: close whatever the state.
-  virtual void close_now() = 0;
-};
 
 namespace session_detail {
 
@@ -159,6 +131,8 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
   }
 
  private:
+  friend class ChunkWriter<HttpSession>;
+
   // ---- reading a request
 
   void handshake() { handshake(m_stream); }
@@ -335,7 +309,7 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
   bool answerOnWorker() {
     const CimHttpHandler& handler = m_host.handler();
     std::chrono::milliseconds delay(0);
-    ChunkWriter writer(*this);
+    ChunkWriter<HttpSession> writer(*this);
     bool whole = true;
     m_response = HttpResponse();
     if (!m_checkCredentials || handler.authenticate(m_request, m_peer, &m_user, &m_response, &delay))
@@ -407,63 +381,11 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
     return Next::Taken;
   }
 
-  // The socket taken out of its loop's event poll for as long as this
-  // lives, and put back as it was (non-blocking) when it ends.
-  class LoopDetached {
-   public:
-    explicit LoopDetached(boost::asio::ip::tcp::socket& socket) : m_socket(socket) {
-      error_code ec;
-      m_protocol = socket.local_endpoint(ec).protocol();
-      if (!ec) m_fd = socket.release(ec);
-      if (ec) m_fd = -1;
-    }
-    ~LoopDetached() {
-      if (m_fd < 0) return;
-      error_code ec;
-      m_socket.assign(m_protocol, m_fd, ec);
-      if (!ec) m_socket.non_blocking(true, ec);
-      // The loop then finds a closed socket and ends the connection.
-      if (ec) ::close(m_fd);
-    }
-    LoopDetached(const LoopDetached&) = delete;
-    LoopDetached& operator=(const LoopDetached&) = delete;
-    bool ok() const { return m_fd >= 0; }
-    int fd() const { return m_fd; }
-
-   private:
-    boost::asio::ip::tcp::socket& m_socket;
-    boost::asio::ip::tcp m_protocol = boost::asio::ip::tcp::v4();
-    int m_fd = -1;
-  };
-
-  // The first kSpin of a worker's wait, while the host grants it.
-  class Spin {
-   public:
-    explicit Spin(SessionHost& host)
-        : m_host(host), m_granted(host.beginSpin()), m_until(Clock::now() + session_detail::kSpin) {}
-    ~Spin() { end(); }
-    Spin(const Spin&) = delete;
-    Spin& operator=(const Spin&) = delete;
-    bool on(Clock::time_point now) {
-      if (m_granted && now >= m_until) end();
-      return m_granted;
-    }
-
-   private:
-    void end() {
-      if (m_granted) m_host.endSpin();
-      m_granted = false;
-    }
-    SessionHost& m_host;
-    bool m_granted;
-    const Clock::time_point m_until;
-  };
-
   // Reads from `fd` until m_parser holds a whole request: false when the
   // connection is better left to its loop.
   bool awaitWholeRequest(int fd) {
     const Clock::time_point until = Clock::now() + session_detail::kLinger;
-    Spin spin(m_host);
+    WorkerSpin spin(m_host, session_detail::kSpin);
     for (;;) {
       if (m_stopping || m_abandon || m_host.yieldToWaitingWork()) return false;
       if (m_buffer.size() > 0) {
@@ -575,50 +497,7 @@ class HttpSession : public HttpSessionBase, public std::enable_shared_from_this<
                                        ", max=" + std::to_string(m_options.keepAliveRequests - m_served));
   }
 
-  // ---- an answer sent while it is produced (on the worker)
-
-  class ChunkWriter : public ResponseWriter {
-   public:
-    explicit ChunkWriter(HttpSession& session) : m_session(session) {}
-
-    bool write(const std::string& piece) override {
-      std::string bytes;
-      if (!m_started) {
-        m_started = true;
-        bytes = m_session.chunkedHead();
-      }
-      appendChunk(bytes, piece);
-      return m_session.sendFromWorker(std::move(bytes));
-    }
-
-    // The rest of the answer and its last chunk.
-    bool finish(const std::string& rest) {
-      std::string bytes;
-      appendChunk(bytes, rest);
-      bytes += "0\r\n\r\n";
-      return m_session.sendFromWorker(std::move(bytes));
-    }
-
-    bool started() const { return m_started; }
-    std::size_t size() const { return m_size; }
-
-   private:
-    void appendChunk(std::string& bytes, const std::string& piece) {
-      if (piece.empty()) return;
-      std::ostringstream size;
-      size << std::hex << piece.size();
-      bytes.reserve(bytes.size() + piece.size() + 16);
-      bytes += size.str();
-      bytes += "\r\n";
-      bytes += piece;
-      bytes += "\r\n";
-      m_size += piece.size();
-    }
-
-    HttpSession& m_session;
-    bool m_started = false;
-    std::size_t m_size = 0;
-  };
+  // ---- an answer sent while it is produced (on the worker; see ChunkWriter)
 
   // The status line and headers of a chunked answer.
   std::string chunkedHead() {
