@@ -1,60 +1,44 @@
 #include "zarn/cimxml/codec/XmlDocument.h"
 
+#include <pugixml.hpp>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace ZARN {
 namespace CimXml {
 
-const char* XmlElement::attribute(const char* name) const {
-  for (const Attribute* a = m_firstAttribute; a; a = a->next) {
-    if (std::strcmp(a->name, name) == 0) return a->value;
-  }
-  return nullptr;
-}
-
-std::string XmlElement::text() const {
-  if (m_firstText == nullptr) return std::string();
-  if (m_firstText->next == nullptr) return std::string(m_firstText->data, m_firstText->size);
-  std::string out;
-  for (const Text* t = m_firstText; t; t = t->next) out.append(t->data, t->size);
-  return out;
-}
-
-template <typename T>
-T* XmlDocument::Pool<T>::make() {
-  if (m_used == m_size) {
-    // Blocks double, so a small request takes one and a large one few.
-    m_size = m_blocks.empty() ? 16 : m_size * 2;
-    m_blocks.emplace_back(new T[m_size]());
-    m_used = 0;
-  }
-  return &m_blocks.back()[m_used++];
-}
-
 namespace {
 
-// Appends `node` to the list that runs from `first` to `last` through the
-// nodes' `next` member.
-template <typename Node, typename Link>
-void append(Link& first, Node*& last, Node* node, Link Node::*next) {
-  if (last) last->*next = node;
-  else first = node;
-  last = node;
-}
+// What pugixml keeps of a document:
+//   parse_cdata, parse_ws_pcdata  texts and CDATA sections as nodes, blank
+//                                 texts too (a VALUE of one space is a
+//                                 string of one space)
+//   parse_embed_pcdata            an element's first text as its value, so
+//                                 that a VALUE costs one node, not two
+//   parse_eol                     line ends as "\n"
+//   parse_wconv_attribute         blanks in attribute values as spaces, as
+//                                 XML asks of CDATA attributes
+//   parse_doctype                 the DOCTYPE, so that an internal subset
+//                                 can be refused
+//   parse_fragment                text beside the root element, so that it
+//                                 can be refused (pugixml skips it otherwise)
+// References are left for XmlTreeCheck: pugixml keeps one it cannot
+// resolve as it stands, where XML calls the document not well-formed.
+constexpr unsigned kOptions = pugi::parse_cdata | pugi::parse_ws_pcdata | pugi::parse_embed_pcdata |
+                              pugi::parse_eol | pugi::parse_wconv_attribute | pugi::parse_doctype |
+                              pugi::parse_fragment;
+
+// Above this many attributes an element's names are sorted to find one
+// given twice; below, each is compared with those before it.
+constexpr std::size_t kSortAttributesAbove = 16;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A character below the space that XML does not allow in a document.
 bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 && !isBlank(c); }
-
-bool isNameStart(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' || u >= 0x80;
-}
-
-bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
 bool isXmlChar(std::uint32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
@@ -80,51 +64,124 @@ char* writeUtf8(char* out, std::uint32_t c) {
   return out;
 }
 
+// Whether a DOCTYPE's text (what pugixml keeps of it: the name and what
+// follows) has an internal subset.
+bool declares(const char* doctype) {
+  char quote = 0;
+  for (const char* p = doctype; *p; ++p) {
+    if (quote) {
+      if (*p == quote) quote = 0;
+    } else if (*p == '"' || *p == '\'') {
+      quote = *p;
+    } else if (*p == '[') {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-// Reads the document's copy of the text from front to back. Decoded text
-// is never longer than what it was read from, so it is written over the
-// part already read: `m_at` always stands where it would in the original,
-// which gives the line of an error.
-class XmlParser {
+const char* XmlElement::attribute(const char* name) const {
+  const pugi::xml_attribute a = pugi::xml_node(m_node).attribute(name);
+  return a ? a.value() : nullptr;
+}
+
+std::string XmlElement::text() const {
+  const pugi::xml_node node(m_node);
+  std::string out(node.value());
+  for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+  }
+  return out;
+}
+
+template <typename T>
+T* XmlDocument::Pool<T>::make() {
+  if (m_used == m_size) {
+    // Blocks double, so a small request takes one and a large one few.
+    m_size = m_blocks.empty() ? 16 : m_size * 2;
+    m_blocks.emplace_back(new T[m_size]());
+    m_used = 0;
+  }
+  return &m_blocks.back()[m_used++];
+}
+
+// What XML asks and pugixml leaves unchecked, over the tree pugixml read:
+// one root element and no text beside it, no internal subset, no attribute
+// given twice, no control character, no reference but the predefined
+// entities and character references (resolved here, where the text stands
+// in the document's copy; a resolved reference is never longer than the
+// reference). It also makes the elements of the request (XmlElement) and
+// bounds their depth. It walks the tree without recursion, along the
+// nodes' own links.
+class XmlTreeCheck {
  public:
-  XmlParser(XmlDocument& doc, char* text, std::size_t size, std::size_t maxDepth)
-      : m_doc(doc), m_begin(text), m_at(text), m_end(text + size), m_maxDepth(maxDepth) {}
+  XmlTreeCheck(XmlDocument& doc, const std::string& text, std::size_t maxDepth)
+      : m_doc(doc), m_text(text), m_begin(doc.m_text.get()), m_maxDepth(maxDepth) {}
 
   bool run() {
-    if (m_end - m_at >= 3 && std::memcmp(m_at, "\xEF\xBB\xBF", 3) == 0) m_at += 3;
-    while (m_at < m_end) {
-      if (*m_at != '<') {
-        if (!text()) return false;
-      } else if (startsWith("</")) {
-        if (!endTag()) return false;
-      } else if (startsWith("<!--")) {
-        if (!skipPast(4, "-->", "a comment is not closed")) return false;
-      } else if (startsWith("<![CDATA[")) {
-        if (!cdata()) return false;
-      } else if (startsWith("<?")) {
-        if (!skipPast(2, "?>", "a processing instruction is not closed")) return false;
-      } else if (startsWith("<!DOCTYPE")) {
-        if (!doctype()) return false;
-      } else if (startsWith("<!")) {
-        return fail("unknown markup");
-      } else if (!startTag()) {
-        return false;
+    for (pugi::xml_node n = m_doc.m_tree->first_child(); n; n = n.next_sibling()) {
+      switch (n.type()) {
+        case pugi::node_element:
+          if (m_doc.m_root) return fail("a second root element", n.name());
+          if (!elements(n)) return false;
+          break;
+        case pugi::node_pcdata:
+          if (!onlyBlanks(n.value())) return false;
+          break;
+        case pugi::node_cdata:
+          return fail("a CDATA section outside the root element", n.value());
+        case pugi::node_doctype:
+          if (m_doc.m_root) return fail("a DOCTYPE that is not before the root element", n.value());
+          if (declares(n.value())) return fail("a DOCTYPE with declarations", n.value());
+          break;
+        default:
+          break;
       }
     }
-    if (m_open) return fail("<" + std::string(m_open->m_name, m_open->m_nameSize) + "> is not closed");
-    if (m_doc.m_root == nullptr) return fail("no root element");
+    if (m_doc.m_root == nullptr) return failAtEnd("no root element");
     return true;
+  }
+
+  // After pugixml stopped at what is not well-formed: elements that nest
+  // too deep before that point are refused as such, as they were read
+  // first.
+  bool afterSyntaxError(const pugi::xml_parse_result& result) {
+    if (result.status == pugi::status_out_of_memory) throw std::bad_alloc();
+    std::size_t depth = 0;
+    const pugi::xml_node top = *m_doc.m_tree;
+    pugi::xml_node n = top.first_child();
+    while (n) {
+      if (n.type() == pugi::node_element) {
+        if (depth == m_maxDepth) return tooDeepAt(n);
+        if (n.first_child()) {
+          n = n.first_child();
+          ++depth;
+          continue;
+        }
+      }
+      while (n && !n.next_sibling()) {
+        n = n.parent();
+        if (n == top) n = pugi::xml_node();
+        else --depth;
+      }
+      if (n) n = n.next_sibling();
+    }
+    m_offset = std::min(static_cast<std::size_t>(result.offset), m_text.size());
+    return fail(result.description());
   }
 
   const std::string& message() const { return m_message; }
   bool tooDeep() const { return m_tooDeep; }
-  std::size_t offset() const { return static_cast<std::size_t>(m_at - m_begin); }
-
- private:
-  bool startsWith(const char* s) const {
-    const std::size_t n = std::strlen(s);
-    return static_cast<std::size_t>(m_end - m_at) >= n && std::memcmp(m_at, s, n) == 0;
+  // Line ends are LF, CR LF or CR alone, as XML reads them.
+  std::size_t line() const {
+    const std::size_t end = std::min(m_offset, m_text.size());
+    std::size_t line = 1 + m_linesInto;
+    for (std::size_t i = 0; i < end; ++i) {
+      if (m_text[i] == '\n' || (m_text[i] == '\r' && (i + 1 == m_text.size() || m_text[i + 1] != '\n'))) ++line;
+    }
+    return line;
   }
 
   bool fail(const std::string& message) {
@@ -132,41 +189,158 @@ class XmlParser {
     return false;
   }
 
-  bool skipBlanks() {
-    const char* from = m_at;
-    while (m_at < m_end && isBlank(*m_at)) ++m_at;
-    return m_at != from;
+  // `at` stands in the document's copy of the text; `linesInto` line ends
+  // were passed since it.
+  bool fail(const std::string& message, const char* at, std::size_t linesInto = 0) {
+    if (at >= m_begin && at <= m_begin + m_text.size()) m_offset = static_cast<std::size_t>(at - m_begin);
+    m_linesInto = linesInto;
+    return fail(message);
   }
 
-  // Past `skip` characters, then past the next `terminator`.
-  bool skipPast(std::size_t skip, const char* terminator, const char* unclosed) {
-    const char* found = find(m_at + skip, terminator);
-    if (found == nullptr) return fail(unclosed);
-    m_at = const_cast<char*>(found) + std::strlen(terminator);
+  bool failAtEnd(const std::string& message) {
+    m_offset = m_text.size();
+    return fail(message);
+  }
+
+ private:
+  bool tooDeepAt(const pugi::xml_node& n) {
+    m_tooDeep = true;
+    return fail("elements nest deeper than " + std::to_string(m_maxDepth) + " levels", n.name());
+  }
+
+  // The root element and everything in it.
+  bool elements(const pugi::xml_node& top) {
+    if (m_maxDepth == 0) return tooDeepAt(top);
+    XmlElement* open = add(top, nullptr);
+    if (open == nullptr) return false;
+    std::size_t depth = 1;
+    pugi::xml_node n = top.first_child();
+    for (;;) {
+      if (!n) {
+        if (open->m_parent == nullptr) return true;
+        n = pugi::xml_node(open->m_node).next_sibling();
+        open = open->m_parent;
+        --depth;
+        continue;
+      }
+      switch (n.type()) {
+        case pugi::node_element: {
+          if (depth == m_maxDepth) return tooDeepAt(n);
+          XmlElement* e = add(n, open);
+          if (e == nullptr) return false;
+          if (n.first_child()) {
+            open = e;
+            ++depth;
+            n = n.first_child();
+            continue;
+          }
+          break;
+        }
+        case pugi::node_pcdata:
+          if (!resolve(n.value(), false)) return false;
+          break;
+        case pugi::node_cdata:
+          for (const char* p = n.value(); *p; ++p) {
+            if (isControl(*p)) return fail("a control character in a CDATA section", p);
+          }
+          break;
+        default:
+          break;
+      }
+      n = n.next_sibling();
+    }
+  }
+
+  // The element of `n` under `parent` (the root when null), its attributes
+  // and first text checked; null when they are not well-formed.
+  XmlElement* add(const pugi::xml_node& n, XmlElement* parent) {
+    if (!attributes(n) || !resolve(n.value(), false)) return nullptr;
+    XmlElement* e = m_doc.m_elements.make();
+    e->m_node = n.internal_object();
+    e->m_name = n.name();
+    e->m_parent = parent;
+    if (parent == nullptr) {
+      m_doc.m_root = e;
+    } else {
+      if (parent->m_lastChild) parent->m_lastChild->m_next = e;
+      else parent->m_firstChild = e;
+      parent->m_lastChild = e;
+    }
+    return e;
+  }
+
+  bool attributes(const pugi::xml_node& n) {
+    std::size_t count = 0;
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute(), ++count) {
+      if (count < kSortAttributesAbove) {
+        for (pugi::xml_attribute b = n.first_attribute(); b != a; b = b.next_attribute()) {
+          if (std::strcmp(a.name(), b.name()) == 0) return twice(a.name());
+        }
+      }
+      if (!resolve(a.value(), true)) return false;
+    }
+    if (count <= kSortAttributesAbove) return true;
+    std::vector<const char*> names;
+    names.reserve(count);
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) names.push_back(a.name());
+    std::sort(names.begin(), names.end(), [](const char* x, const char* y) { return std::strcmp(x, y) < 0; });
+    for (std::size_t i = 1; i < names.size(); ++i) {
+      if (std::strcmp(names[i - 1], names[i]) == 0) return twice(std::max(names[i - 1], names[i]));
+    }
     return true;
   }
 
-  const char* find(const char* from, const char* what) const {
-    const std::size_t n = std::strlen(what);
-    for (const char* p = from; static_cast<std::size_t>(m_end - p) >= n; ++p) {
-      p = static_cast<const char*>(std::memchr(p, what[0], static_cast<std::size_t>(m_end - p)));
-      if (p == nullptr || static_cast<std::size_t>(m_end - p) < n) return nullptr;
-      if (std::memcmp(p, what, n) == 0) return p;
+  bool twice(const char* name) { return fail(std::string("attribute ") + name + " is given twice", name); }
+
+  bool onlyBlanks(const char* text) {
+    std::size_t lines = 0;
+    for (const char* p = text; *p; ++p) {
+      if (*p == '\n') ++lines;
+      else if (!isBlank(*p))
+        return fail(m_doc.m_root ? "text after the root element" : "text before the root element", text, lines);
     }
-    return nullptr;
+    return true;
   }
 
-  // A reference at m_at ('&'), written at `out`.
-  bool reference(char*& out) {
+  // Resolves the references of a text or attribute value where it stands,
+  // and refuses control characters and, in a value, '<'.
+  bool resolve(const char* value, bool inAttribute) {
+    // pugixml's empty string is its own constant, not the document's.
+    if (*value == '\0') return true;
+    char* in = const_cast<char*>(value);
+    char* out = in;
+    std::size_t lines = 0;
+    while (*in) {
+      const char c = *in;
+      if (c == '&') {
+        if (!reference(in, out, value, lines)) return false;
+        continue;
+      }
+      if (c == '\n') {
+        ++lines;
+      } else if (isControl(c)) {
+        return fail(inAttribute ? "a control character in an attribute value" : "a control character in a text",
+                    value, lines);
+      } else if (c == '<' && inAttribute) {
+        return fail("'<' in an attribute value", value, lines);
+      }
+      *out++ = *in++;
+    }
+    *out = '\0';
+    return true;
+  }
+
+  // The reference at `in` ('&'), written at `out`; both move past it.
+  bool reference(char*& in, char*& out, const char* value, std::size_t lines) {
     const char* semi = nullptr;
-    for (const char* p = m_at + 1; p < m_end && p - m_at <= 32; ++p) {
+    for (const char* p = in + 1; *p && p - in <= 32; ++p) {
       if (*p == ';') {
         semi = p;
         break;
       }
     }
-    if (semi == nullptr) return fail("'&' starts no reference");
-    const char* name = m_at + 1;
+    if (semi == nullptr) return fail("'&' starts no reference", value, lines);
+    const char* name = in + 1;
     const std::size_t n = static_cast<std::size_t>(semi - name);
     auto is = [&](const char* s) { return std::strlen(s) == n && std::memcmp(name, s, n) == 0; };
     if (is("lt")) {
@@ -182,239 +356,70 @@ class XmlParser {
     } else if (n >= 2 && name[0] == '#') {
       const bool hex = name[1] == 'x';
       const char* digit = name + (hex ? 2 : 1);
-      if (digit == semi) return fail("a character reference without digits");
+      if (digit == semi) return fail("a character reference without digits", value, lines);
       std::uint32_t c = 0;
       for (; digit < semi; ++digit) {
         int d;
         if (*digit >= '0' && *digit <= '9') d = *digit - '0';
         else if (hex && *digit >= 'a' && *digit <= 'f') d = *digit - 'a' + 10;
         else if (hex && *digit >= 'A' && *digit <= 'F') d = *digit - 'A' + 10;
-        else return fail("a character reference with a wrong digit");
+        else return fail("a character reference with a wrong digit", value, lines);
         c = c * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
-        if (c > 0x10FFFF) return fail("a character reference beyond Unicode");
+        if (c > 0x10FFFF) return fail("a character reference beyond Unicode", value, lines);
       }
-      if (!isXmlChar(c)) return fail("a character reference to a character XML does not allow");
+      if (!isXmlChar(c)) return fail("a character reference to a character XML does not allow", value, lines);
       out = writeUtf8(out, c);
     } else {
-      return fail("an unknown entity '&" + std::string(name, n) + ";'");
+      return fail("an unknown entity '&" + std::string(name, n) + ";'", value, lines);
     }
-    m_at = const_cast<char*>(semi) + 1;
-    return true;
-  }
-
-  void addText(const char* data, std::size_t size) {
-    if (size == 0) return;
-    XmlElement::Text* t = m_doc.m_texts.make();
-    t->data = data;
-    t->size = size;
-    append(m_open->m_firstText, m_open->m_lastText, t, &XmlElement::Text::next);
-  }
-
-  // The character at m_at, to `out`: a line end (CR LF or CR alone, before
-  // `limit`) as "\n", a control character refused.
-  bool copyCharacter(char*& out, const char* limit, const char* where) {
-    if (*m_at == '\r') {
-      *out++ = '\n';
-      ++m_at;
-      if (m_at < limit && *m_at == '\n') ++m_at;
-      return true;
-    }
-    if (isControl(*m_at)) return fail(std::string("a control character in ") + where);
-    *out++ = *m_at++;
-    return true;
-  }
-
-  // Character data up to the next '<'.
-  bool text() {
-    if (m_open == nullptr) {
-      while (m_at < m_end && isBlank(*m_at)) ++m_at;
-      if (m_at < m_end && *m_at != '<')
-        return fail(m_doc.m_root ? "text after the root element" : "text before the root element");
-      return true;
-    }
-    char* out = m_at;
-    const char* start = out;
-    while (m_at < m_end && *m_at != '<') {
-      if (*m_at == '&') {
-        if (!reference(out)) return false;
-      } else if (!copyCharacter(out, m_end, "a text")) {
-        return false;
-      }
-    }
-    addText(start, static_cast<std::size_t>(out - start));
-    return true;
-  }
-
-  bool cdata() {
-    if (m_open == nullptr) return fail("a CDATA section outside the root element");
-    m_at += 9;
-    const char* close = find(m_at, "]]>");
-    if (close == nullptr) return fail("a CDATA section is not closed");
-    char* out = m_at;
-    const char* start = out;
-    while (m_at < close) {
-      if (!copyCharacter(out, close, "a CDATA section")) return false;
-    }
-    addText(start, static_cast<std::size_t>(out - start));
-    m_at += 3;
-    return true;
-  }
-
-  // A DOCTYPE before the root, without an internal subset.
-  bool doctype() {
-    if (m_open || m_doc.m_root) return fail("a DOCTYPE that is not before the root element");
-    char quote = 0;
-    for (m_at += 9; m_at < m_end; ++m_at) {
-      if (quote) {
-        if (*m_at == quote) quote = 0;
-      } else if (*m_at == '"' || *m_at == '\'') {
-        quote = *m_at;
-      } else if (*m_at == '[') {
-        return fail("a DOCTYPE with declarations");
-      } else if (*m_at == '>') {
-        ++m_at;
-        return true;
-      }
-    }
-    return fail("a DOCTYPE is not closed");
-  }
-
-  // A name at m_at; returns its end, or null when there is none.
-  char* name() {
-    if (m_at >= m_end || !isNameStart(*m_at)) return nullptr;
-    while (m_at < m_end && isNameChar(*m_at)) ++m_at;
-    return m_at;
-  }
-
-  bool startTag() {
-    if (m_open == nullptr && m_doc.m_root) return fail("a second root element");
-    if (m_depth == m_maxDepth) {
-      m_tooDeep = true;
-      return fail("elements nest deeper than " + std::to_string(m_maxDepth) + " levels");
-    }
-    ++m_at;
-    char* tagName = m_at;
-    char* tagNameEnd = name();
-    if (tagNameEnd == nullptr) return fail("'<' starts no tag");
-    XmlElement* e = m_doc.m_elements.make();
-    e->m_name = tagName;
-    e->m_nameSize = static_cast<std::size_t>(tagNameEnd - tagName);
-    e->m_parent = m_open;
-    if (m_open) append(m_open->m_firstChild, m_open->m_lastChild, e, &XmlElement::m_next);
-    else m_doc.m_root = e;
-    bool empty = false;
-    for (;;) {
-      const bool blanks = skipBlanks();
-      if (m_at >= m_end) return fail("<" + std::string(tagName, e->m_nameSize) + " is not closed");
-      if (*m_at == '>') {
-        ++m_at;
-        break;
-      }
-      if (*m_at == '/') {
-        if (m_at + 1 >= m_end || m_at[1] != '>') return fail("'/' inside a tag");
-        m_at += 2;
-        empty = true;
-        break;
-      }
-      if (!blanks) return fail("attributes without blanks between them");
-      if (!attribute(e)) return false;
-    }
-    // What stood after the name has been read by now.
-    *tagNameEnd = '\0';
-    if (!empty) {
-      m_open = e;
-      ++m_depth;
-    }
-    return true;
-  }
-
-  bool attribute(XmlElement* e) {
-    char* attrName = m_at;
-    char* attrNameEnd = name();
-    if (attrNameEnd == nullptr) return fail("a wrong attribute name in <" + std::string(e->m_name, e->m_nameSize) + ">");
-    skipBlanks();
-    if (m_at >= m_end || *m_at != '=') return fail("an attribute without a value");
-    ++m_at;
-    skipBlanks();
-    if (m_at >= m_end || (*m_at != '"' && *m_at != '\'')) return fail("an attribute value without quotes");
-    const char quote = *m_at++;
-    char* out = m_at;
-    const char* value = out;
-    while (m_at < m_end && *m_at != quote) {
-      if (*m_at == '<') return fail("'<' in an attribute value");
-      if (*m_at == '&') {
-        if (!reference(out)) return false;
-      } else if (*m_at == '\r') {
-        *out++ = ' ';
-        ++m_at;
-        if (m_at < m_end && *m_at == '\n') ++m_at;
-      } else if (*m_at == '\n' || *m_at == '\t') {
-        *out++ = ' ';
-        ++m_at;
-      } else if (isControl(*m_at)) {
-        return fail("a control character in an attribute value");
-      } else {
-        *out++ = *m_at++;
-      }
-    }
-    if (m_at >= m_end) return fail("an attribute value is not closed");
-    ++m_at;
-    *out = '\0';
-    *attrNameEnd = '\0';
-    if (e->attribute(attrName) != nullptr) return fail(std::string("attribute ") + attrName + " is given twice");
-    XmlElement::Attribute* a = m_doc.m_attributes.make();
-    a->name = attrName;
-    a->value = value;
-    append(e->m_firstAttribute, e->m_lastAttribute, a, &XmlElement::Attribute::next);
-    return true;
-  }
-
-  bool endTag() {
-    m_at += 2;
-    const char* tagName = m_at;
-    const char* tagNameEnd = name();
-    if (tagNameEnd == nullptr) return fail("'</' starts no end tag");
-    const std::size_t n = static_cast<std::size_t>(tagNameEnd - tagName);
-    if (m_open == nullptr) return fail("</" + std::string(tagName, n) + "> closes nothing");
-    if (n != m_open->m_nameSize || std::memcmp(tagName, m_open->m_name, n) != 0)
-      return fail("</" + std::string(tagName, n) + "> closes <" + m_open->m_name + ">");
-    skipBlanks();
-    if (m_at >= m_end || *m_at != '>') return fail("an end tag is not closed");
-    ++m_at;
-    m_open = m_open->m_parent;
-    --m_depth;
+    in = const_cast<char*>(semi) + 1;
     return true;
   }
 
   XmlDocument& m_doc;
-  const char* m_begin;
-  char* m_at;
-  char* const m_end;
+  const std::string& m_text;
+  const char* const m_begin;
   const std::size_t m_maxDepth;
-  std::size_t m_depth = 0;
-  XmlElement* m_open = nullptr;
   bool m_tooDeep = false;
   std::string m_message;
+  std::size_t m_offset = 0;
+  std::size_t m_linesInto = 0;
 };
 
 XmlDocument::XmlDocument() = default;
 XmlDocument::~XmlDocument() = default;
 
 bool XmlDocument::parse(const std::string& text, std::size_t maxDepth, XmlError* error) {
-  m_text.reset(new char[text.size() + 1]);
-  std::memcpy(m_text.get(), text.data(), text.size());
-  m_text[text.size()] = '\0';
   m_root = nullptr;
   m_elements = Pool<XmlElement>();
-  m_attributes = Pool<XmlElement::Attribute>();
-  m_texts = Pool<XmlElement::Text>();
-  XmlParser parser(*this, m_text.get(), text.size(), maxDepth);
-  if (parser.run()) return true;
+  m_tree.reset(new pugi::xml_document);
+  // Two NULs after the text: pugixml reads up to the first, and it takes
+  // the buffer's last character for its own end mark, moving the offset of
+  // an error found there one back; with a second one, an error at the end
+  // of the text is reported there.
+  const std::size_t size = text.size();
+  m_text.reset(new char[size + 2]);
+  std::memcpy(m_text.get(), text.data(), size);
+  m_text[size] = '\0';
+  m_text[size + 1] = '\0';
+  XmlTreeCheck check(*this, text, maxDepth);
+  bool ok;
+  if (const void* nul = std::memchr(text.data(), '\0', size)) {
+    // pugixml would take it for the end of the text.
+    ok = check.fail("a NUL character", m_text.get() + (static_cast<const char*>(nul) - text.data()));
+  } else {
+    const pugi::xml_parse_result result =
+        m_tree->load_buffer_inplace(m_text.get(), size + 2, kOptions, pugi::encoding_utf8);
+    ok = result ? check.run() : check.afterSyntaxError(result);
+  }
+  if (ok) return true;
   m_root = nullptr;
-  error->tooDeep = parser.tooDeep();
-  error->message = parser.message();
-  const std::size_t at = std::min(parser.offset(), text.size());
-  error->line = 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+  m_elements = Pool<XmlElement>();
+  m_tree.reset();
+  m_text.reset();
+  error->tooDeep = check.tooDeep();
+  error->message = check.message();
+  error->line = check.line();
   return false;
 }
 

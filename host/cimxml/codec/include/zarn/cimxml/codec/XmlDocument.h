@@ -1,19 +1,21 @@
 // A request body read as one XML document, for the CIM-XML front end.
 //
-// The parser reads a copy of the text in place: names, values and texts are
-// decoded where they stand and point into that copy, and the elements come
-// from a few blocks, so a request costs a handful of allocations however
-// many elements it has. It never recurses, and it refuses a document whose
-// elements nest deeper than the bound it is given before it reads on, so
-// neither parsing nor freeing a hostile body can exhaust a thread's stack.
+// pugixml reads a copy of the text in place: names, values and texts are
+// decoded where they stand and point into that copy, and the nodes come
+// from a few pages, so a request costs a handful of allocations however
+// many elements it has. Neither pugixml nor the checks after it recurse,
+// and the checks refuse a document whose elements nest deeper than the
+// bound they are given, so neither reading nor freeing a hostile body can
+// exhaust a thread's stack.
 //
 // What it accepts is well-formed XML 1.0 in UTF-8 (the caller checks the
 // bytes are whole UTF-8 sequences): one root element, with comments,
 // processing instructions and blanks around it, and a DOCTYPE before it
-// that declares nothing (entity declarations are refused, so no text can
-// expand). Line ends are read as "\n" and blanks in attribute values as
-// spaces, as XML asks; the five predefined entities and character
-// references are resolved, and any other reference is an error.
+// that declares nothing (an internal subset is refused, so no entity is
+// ever declared and no text can expand). Line ends are read as "\n" and
+// blanks in attribute values as spaces, as XML asks; the five predefined
+// entities and character references are resolved, and any other reference
+// is an error, as are control characters and an attribute given twice.
 #ifndef ZARN_CIMXML_XMLDOCUMENT_H
 #define ZARN_CIMXML_XMLDOCUMENT_H
 
@@ -23,6 +25,10 @@
 #include <vector>
 
 #include "zarn/cimxml/codec/XmlElement.h"
+
+namespace pugi {
+class xml_document;
+}
 
 namespace ZARN {
 namespace CimXml {
@@ -50,7 +56,7 @@ class XmlDocument {
   const XmlElement* root() const { return m_root; }
 
  private:
-  friend class XmlParser;
+  friend class XmlTreeCheck;
 
   // Fixed blocks that never move, so the elements can point at each other.
   template <typename T>
@@ -65,9 +71,8 @@ class XmlDocument {
   };
 
   std::unique_ptr<char[]> m_text;
+  std::unique_ptr<pugi::xml_document> m_tree;
   Pool<XmlElement> m_elements;
-  Pool<XmlElement::Attribute> m_attributes;
-  Pool<XmlElement::Text> m_texts;
   const XmlElement* m_root = nullptr;
 };
 

@@ -4,8 +4,11 @@
 #ifndef ZARN_CIMXML_XMLELEMENT_H
 #define ZARN_CIMXML_XMLELEMENT_H
 
-#include <cstddef>
 #include <string>
+
+namespace pugi {
+struct xml_node_struct;
+}
 
 namespace ZARN {
 namespace CimXml {
@@ -29,29 +32,17 @@ class XmlElement {
 
  private:
   friend class XmlDocument;
-  friend class XmlParser;
+  friend class XmlTreeCheck;
 
-  struct Attribute {
-    const char* name;
-    const char* value;
-    const Attribute* next;
-  };
-  struct Text {
-    const char* data;
-    std::size_t size;
-    const Text* next;
-  };
-
+  // The element in the document's pugixml tree, which also holds its
+  // attributes and texts; the links here pass over the texts, so that
+  // a reader of a request sees elements only.
+  pugi::xml_node_struct* m_node = nullptr;
   const char* m_name = nullptr;
-  std::size_t m_nameSize = 0;
-  const Attribute* m_firstAttribute = nullptr;
-  Attribute* m_lastAttribute = nullptr;
   XmlElement* m_parent = nullptr;
   XmlElement* m_firstChild = nullptr;
   XmlElement* m_lastChild = nullptr;
   XmlElement* m_next = nullptr;
-  const Text* m_firstText = nullptr;
-  Text* m_lastText = nullptr;
 };
 
 }  // namespace CimXml
