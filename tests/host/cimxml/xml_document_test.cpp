@@ -84,6 +84,7 @@ TEST(XmlDocument, RefusesWhatIsNotWellFormed) {
       {"<A>\n\n</A\n", 4},
       // What the checks after the parse find, on the line where it stands.
       {"<A/><!DOCTYPE A>", 1},
+      {"<!DOCTYPE A [<!ELEMENT A ANY>]>\n<A/>", 1},
       {"<A/>\n<B/>", 2},
       {"<A/>\n\n text", 3},
       {"<A/><![CDATA[x]]>", 1},
@@ -103,6 +104,12 @@ TEST(XmlDocument, RefusesWhatIsNotWellFormed) {
     EXPECT_FALSE(error.message.empty());
     EXPECT_EQ(error.line, c.line);
     EXPECT_EQ(doc.root(), nullptr);
+  }
+  // A bracket in a quoted identifier opens no internal subset.
+  {
+    XmlDocument doc;
+    XmlError error;
+    EXPECT_TRUE(doc.parse("<!DOCTYPE A SYSTEM \"a[1].dtd\"><A/>", 64, &error)) << error.message;
   }
   // A NUL byte is no character of a document either, after the root
   // element too.
