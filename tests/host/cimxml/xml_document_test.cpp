@@ -178,7 +178,7 @@ TEST(XmlDocument, BoundsTheDepthOfElements) {
       {"<a><![CDATA[<b><b><b>]]></a>", true},  // nor in CDATA
       {"<a x=\"/>\"><b></b></a>", true},        // "/>" inside a value closes nothing
       {"<a><b><c/></b></a>", false},
-      {"<a x='>'><b><c>", false},              // refused at the third level, before the end
+      {"<a x='>'><b><c>", false},              // too deep at the third level, though never closed
       {"<a><b><c><d><e><f><g><h>" + std::string(100000, 'x'), false},
   };
   for (const auto& c : cases) {
