@@ -23,10 +23,10 @@
 
 #include "FuzzSupport.h"
 #include "zarn/InstallRoot.h"
-#include "zarn/cimxml/CimOperations.h"
-#include "zarn/cimxml/CimRequest.h"
-#include "zarn/cimxml/ClassRepository.h"
-#include "zarn/cimxml/RegistrationFile.h"
+#include "zarn/cimxml/operations/CimOperations.h"
+#include "zarn/cimxml/operations/CimRequest.h"
+#include "zarn/cimxml/repository/ClassRepository.h"
+#include "zarn/cimxml/repository/RegistrationFile.h"
 #include "zarn/host/Broker.h"
 
 using namespace ZARN::CimXml;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake make g++ pkg-config
-  libtinyxml-dev libjson-c-dev
+  libtinyxml-dev libjson-c-dev libpugixml-dev
   libboost-dev libboost-regex-dev libboost-filesystem-dev libboost-thread-dev
   uuid-dev libssl-dev libcurl4-openssl-dev
   libcpp-httplib-dev libpam0g-dev libcrypt-dev sblim-wbemcli

@@ -50,13 +50,13 @@
 #include <thread>
 #include <vector>
 
-#include "zarn/cimxml/CachingAuthenticator.h"
-#include "zarn/cimxml/CimServer.h"
-#include "zarn/cimxml/CimRequest.h"
-#include "zarn/cimxml/ClassRepository.h"
-#include "zarn/cimxml/PasswordFile.h"
-#include "zarn/cimxml/PasswordFileAuthenticator.h"
-#include "zarn/cimxml/RegistrationFile.h"
+#include "zarn/cimxml/authentication/CachingAuthenticator.h"
+#include "zarn/cimxml/connections/CimServer.h"
+#include "zarn/cimxml/operations/CimRequest.h"
+#include "zarn/cimxml/repository/ClassRepository.h"
+#include "zarn/cimxml/authentication/PasswordFile.h"
+#include "zarn/cimxml/authentication/PasswordFileAuthenticator.h"
+#include "zarn/cimxml/repository/RegistrationFile.h"
 
 using namespace ZARN::CimXml;
 using ZARN::Host::CallContext;

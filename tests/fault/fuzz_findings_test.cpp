@@ -7,7 +7,7 @@
 #include "invoke_method/InvokeResponse.h"
 #include "support/TempDir.h"
 #include "zarn/Config.h"
-#include "zarn/cimxml/CimRequest.h"
+#include "zarn/cimxml/operations/CimRequest.h"
 #include "zarn/Util.h"
 
 namespace {

@@ -27,14 +27,14 @@
 #include <thread>
 #include <vector>
 
-#include "zarn/cimxml/CachingAuthenticator.h"
-#include "zarn/cimxml/CimServer.h"
-#include "zarn/cimxml/CimdSettings.h"
-#include "zarn/cimxml/ClassRepository.h"
-#include "zarn/cimxml/HostRoot.h"
-#include "zarn/cimxml/PamAuthenticator.h"
-#include "zarn/cimxml/PasswordFileAuthenticator.h"
-#include "zarn/cimxml/RegistrationFile.h"
+#include "zarn/cimxml/authentication/CachingAuthenticator.h"
+#include "zarn/cimxml/connections/CimServer.h"
+#include "zarn/cimxml/settings/CimdSettings.h"
+#include "zarn/cimxml/repository/ClassRepository.h"
+#include "zarn/cimxml/settings/HostRoot.h"
+#include "zarn/cimxml/authentication/PamAuthenticator.h"
+#include "zarn/cimxml/authentication/PasswordFileAuthenticator.h"
+#include "zarn/cimxml/repository/RegistrationFile.h"
 #include "zarn/host/Broker.h"
 
 using namespace ZARN::CimXml;

@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "zarn/cimxml/Authenticator.h"
-#include "zarn/cimxml/BasicCredentials.h"
-#include "zarn/cimxml/HostRoot.h"
-#include "zarn/cimxml/PasswordFile.h"
+#include "zarn/cimxml/authentication/Authenticator.h"
+#include "zarn/cimxml/authentication/BasicCredentials.h"
+#include "zarn/cimxml/settings/HostRoot.h"
+#include "zarn/cimxml/authentication/PasswordFile.h"
 
 using namespace ZARN::CimXml;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/TempDir.h"
-#include "zarn/cimxml/CachingAuthenticator.h"
+#include "zarn/cimxml/authentication/CachingAuthenticator.h"
 
 using namespace ZARN::CimXml;
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "support/TempDir.h"
-#include "zarn/cimxml/CachingAuthenticator.h"
+#include "zarn/cimxml/authentication/CachingAuthenticator.h"
 
 using namespace ZARN::CimXml;
 

@@ -20,10 +20,10 @@
 #include <thread>
 
 #include "CimPost.h"
-#include "zarn/cimxml/CimOperations.h"
-#include "zarn/cimxml/CimServer.h"
-#include "zarn/cimxml/ClassRepository.h"
-#include "zarn/cimxml/HostLog.h"
+#include "zarn/cimxml/operations/CimOperations.h"
+#include "zarn/cimxml/connections/CimServer.h"
+#include "zarn/cimxml/repository/ClassRepository.h"
+#include "zarn/cimxml/common/HostLog.h"
 #include "zarn/host/Broker.h"
 #include "support/TempDir.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CimPost.h"
-#include "zarn/cimxml/CimRequest.h"
+#include "zarn/cimxml/operations/CimRequest.h"
 
 using namespace ZARN::CimXml;
 using cimd_test::extrinsicCall;

@@ -13,9 +13,9 @@
 
 #include "CimPost.h"
 #include "HostRootLayout.h"
-#include "zarn/cimxml/CimServer.h"
-#include "zarn/cimxml/ClassRepository.h"
-#include "zarn/cimxml/RegistrationFile.h"
+#include "zarn/cimxml/connections/CimServer.h"
+#include "zarn/cimxml/repository/ClassRepository.h"
+#include "zarn/cimxml/repository/RegistrationFile.h"
 
 using namespace ZARN::CimXml;
 using namespace cimd_test;

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "support/TempDir.h"
-#include "zarn/cimxml/BasicCredentials.h"
-#include "zarn/cimxml/PasswordFile.h"
-#include "zarn/cimxml/PasswordFileAuthenticator.h"
+#include "zarn/cimxml/authentication/BasicCredentials.h"
+#include "zarn/cimxml/authentication/PasswordFile.h"
+#include "zarn/cimxml/authentication/PasswordFileAuthenticator.h"
 
 using namespace ZARN::CimXml;
 

@@ -1,6 +1,6 @@
 // The host's log lines: whatever a text holds, the line stays one line and
 // nothing in it reaches a terminal raw.
-#include "zarn/cimxml/HostLog.h"
+#include "zarn/cimxml/common/HostLog.h"
 
 #include <gtest/gtest.h>
 

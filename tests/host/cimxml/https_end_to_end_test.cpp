@@ -20,7 +20,7 @@
 #include "HostRootLayout.h"
 #include "TlsIdentity.h"
 #include "support/TempDir.h"
-#include "zarn/cimxml/CimServer.h"
+#include "zarn/cimxml/connections/CimServer.h"
 
 using namespace cimd_test;
 

@@ -15,7 +15,7 @@
 #include "CimdProcess.h"
 #include "Command.h"
 #include "HostRootLayout.h"
-#include "zarn/cimxml/CimStatusCode.h"
+#include "zarn/cimxml/common/CimStatusCode.h"
 
 using namespace cimd_test;
 using namespace ZARN::CimXml;

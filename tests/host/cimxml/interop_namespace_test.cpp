@@ -14,10 +14,10 @@
 
 #include "CimPost.h"
 #include "HostRootLayout.h"
-#include "zarn/cimxml/CimOperations.h"
-#include "zarn/cimxml/CimStatusCode.h"
-#include "zarn/cimxml/ClassRepository.h"
-#include "zarn/cimxml/RegistrationFile.h"
+#include "zarn/cimxml/operations/CimOperations.h"
+#include "zarn/cimxml/common/CimStatusCode.h"
+#include "zarn/cimxml/repository/ClassRepository.h"
+#include "zarn/cimxml/repository/RegistrationFile.h"
 #include "support/TempDir.h"
 
 using namespace ZARN::CimXml;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "zarn/cimxml/LoginThrottle.h"
+#include "zarn/cimxml/connections/LoginThrottle.h"
 
 using ZARN::CimXml::LoginThrottle;
 using std::chrono::milliseconds;

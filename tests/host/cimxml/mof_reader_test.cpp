@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "HostRootLayout.h"
-#include "zarn/cimxml/ClassRepository.h"
-#include "zarn/cimxml/MofReader.h"
+#include "zarn/cimxml/repository/ClassRepository.h"
+#include "zarn/cimxml/repository/MofReader.h"
 
 using namespace ZARN::CimXml;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TempDir.h"
-#include "zarn/cimxml/PamAuthenticator.h"
+#include "zarn/cimxml/authentication/PamAuthenticator.h"
 
 using namespace ZARN::CimXml;
 

@@ -7,8 +7,8 @@
 
 #include "Command.h"
 #include "support/TempDir.h"
-#include "zarn/cimxml/PasswordFile.h"
-#include "zarn/cimxml/PasswordFileAuthenticator.h"
+#include "zarn/cimxml/authentication/PasswordFile.h"
+#include "zarn/cimxml/authentication/PasswordFileAuthenticator.h"
 
 using namespace ZARN::CimXml;
 using cimd_test::CommandResult;

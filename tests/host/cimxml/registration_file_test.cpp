@@ -2,7 +2,7 @@
 // file, and the lines the reader refuses.
 #include <gtest/gtest.h>
 
-#include "zarn/cimxml/RegistrationFile.h"
+#include "zarn/cimxml/repository/RegistrationFile.h"
 
 using namespace ZARN::CimXml;
 using ZARN::Host::ProviderRegistration;

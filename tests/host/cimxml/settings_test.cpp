@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TempDir.h"
-#include "zarn/cimxml/CimdSettings.h"
+#include "zarn/cimxml/settings/CimdSettings.h"
 
 using namespace ZARN::CimXml;
 

@@ -2,8 +2,8 @@
 // back, and the XML text escaping of everything the host writes.
 #include <gtest/gtest.h>
 
-#include "zarn/cimxml/ValueText.h"
-#include "zarn/cimxml/XmlEscape.h"
+#include "zarn/cimxml/common/ValueText.h"
+#include "zarn/cimxml/codec/XmlEscape.h"
 
 using namespace ZARN::CimXml;
 using ZARN::Host::CimDateTime;

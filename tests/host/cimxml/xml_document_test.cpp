@@ -3,7 +3,7 @@
 // costing a thread's stack.
 #include <gtest/gtest.h>
 
-#include "zarn/cimxml/XmlDocument.h"
+#include "zarn/cimxml/codec/XmlDocument.h"
 
 using namespace ZARN::CimXml;
 
@@ -82,6 +82,19 @@ TEST(XmlDocument, RefusesWhatIsNotWellFormed) {
       {"<1A/>", 1},
       {"<A / >", 1},
       {"<A>\n\n</A\n", 4},
+      // What the checks after the parse find, on the line where it stands.
+      {"<A/><!DOCTYPE A>", 1},
+      {"<!DOCTYPE A [<!ELEMENT A ANY>]>\n<A/>", 1},
+      {"<A/>\n<B/>", 2},
+      {"<A/>\n\n text", 3},
+      {"<A/><![CDATA[x]]>", 1},
+      {"<A B=\"&unknown;\"/>", 1},
+      {"<A B=\"&#1;\"/>", 1},
+      {"<A>\n\n<B C='1' C='2'/></A>", 3},
+      {"<A>a\nb\r\nc\rd&x;</A>", 4},
+      {"<A>\n<B>\n<![CDATA[\x02]]></B></A>", 3},
+      {"<A><![CDATA[\r\n\r\n\r\n\x02]]></A>", 4},
+      {"<A>\r<B>\r\n<C></A>", 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -93,10 +106,59 @@ TEST(XmlDocument, RefusesWhatIsNotWellFormed) {
     EXPECT_EQ(error.line, c.line);
     EXPECT_EQ(doc.root(), nullptr);
   }
-  // A NUL byte is no character of a document either.
+  // A bracket in a quoted identifier opens no internal subset.
+  {
+    XmlDocument doc;
+    XmlError error;
+    EXPECT_TRUE(doc.parse("<!DOCTYPE A SYSTEM \"a[1].dtd\"><A/>", 64, &error)) << error.message;
+  }
+  // A NUL byte is no character of a document either, after the root
+  // element too.
+  for (const std::string& text : {std::string("<A B=\"x\0y\"/>", 12), std::string("<A/>\0<B/>", 9)}) {
+    XmlDocument doc;
+    XmlError error;
+    EXPECT_FALSE(doc.parse(text, 64, &error));
+  }
+}
+
+TEST(XmlDocument, FindsAnAttributeGivenTwiceAmongMany) {
+  std::string many = "<A";
+  for (int i = 0; i < 40; ++i) many += " a" + std::to_string(i) + "=\"\"";
   XmlDocument doc;
   XmlError error;
-  EXPECT_FALSE(doc.parse(std::string("<A B=\"x\0y\"/>", 12), 64, &error));
+  ASSERT_TRUE(doc.parse(many + "/>", 64, &error)) << error.message;
+  EXPECT_STREQ(doc.root()->attribute("a39"), "");
+  EXPECT_FALSE(doc.parse(many + "\n a17=\"again\"/>", 64, &error));
+  EXPECT_EQ(error.line, 2u);
+}
+
+TEST(XmlDocument, KeepsTextAsItStands) {
+  const struct {
+    const char* text;
+    const char* own;
+  } cases[] = {
+      {"<V> </V>", " "},
+      {"<V>\r\n</V>", "\n"},
+      {"<V>a\rb</V>", "a\nb"},
+      {"<V> <!-- c --> </V>", "  "},
+      {"<V><![CDATA[ ]]> </V>", "  "},
+      {"<V>x<![CDATA[y]]> </V>", "xy "},
+      {"<V>a<W> inner </W> </V>", "a "},
+      {"<V>&#32;&#x9;&#10;&#13;</V>", " \t\n\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    XmlDocument doc;
+    XmlError error;
+    ASSERT_TRUE(doc.parse(c.text, 64, &error)) << error.message;
+    EXPECT_EQ(doc.root()->text(), c.own);
+  }
+  // Blanks are normalised in attribute values, but not what references
+  // stand for.
+  XmlDocument doc;
+  XmlError error;
+  ASSERT_TRUE(doc.parse("<V A=\"a&#10;b&#9;c\r\nd\"/>", 64, &error)) << error.message;
+  EXPECT_STREQ(doc.root()->attribute("A"), "a\nb\tc d");
 }
 
 TEST(XmlDocument, BoundsTheDepthOfElements) {
@@ -117,7 +179,7 @@ TEST(XmlDocument, BoundsTheDepthOfElements) {
       {"<a><![CDATA[<b><b><b>]]></a>", true},  // nor in CDATA
       {"<a x=\"/>\"><b></b></a>", true},        // "/>" inside a value closes nothing
       {"<a><b><c/></b></a>", false},
-      {"<a x='>'><b><c>", false},              // refused at the third level, before the end
+      {"<a x='>'><b><c>", false},              // too deep at the third level, though never closed
       {"<a><b><c><d><e><f><g><h>" + std::string(100000, 'x'), false},
   };
   for (const auto& c : cases) {
@@ -128,7 +190,8 @@ TEST(XmlDocument, BoundsTheDepthOfElements) {
     EXPECT_EQ(e.tooDeep, !c.within);
   }
 
-  // A million levels are refused at once, not read to the end.
+  // A million levels that never close are refused as too deep, not as
+  // unclosed.
   std::string hostile;
   for (int i = 0; i < 1000000; ++i) hostile += "<a>";
   EXPECT_FALSE(doc.parse(hostile, 64, &error));
