@@ -277,7 +277,7 @@ TEST_F(JobRun, MissedRunIsCaughtUpOnceWhenTheSchedulerIsMade) {
   ASSERT_TRUE(settled());
   EXPECT_TRUE(waitFor([] { return storedIds() == std::vector<std::string>{"ZARN_ScheduledJob:0"}; }));
   EXPECT_NE(std::string::npos, storedJobList().find("\"ScheduledStartTime\":\"20240515103100.000000+120\""));
-  usleep(100 * 1000);  // several checks of the running scheduling thread
+  waitForChecks(10, std::chrono::milliseconds(100));  // several checks of the running scheduling thread
   EXPECT_EQ(2u, toolCalls().size());
 }
 
