@@ -158,12 +158,12 @@ TEST_F(SchedulerLifecycle, AfterARestartWithNoRequestTheJobRunsAtItsTime) {
   // The first host must stop before the job is due; a machine too slow for
   // the lead gets a fresh root and a longer one.
   for (int lead = 12;; lead *= 2) {
+    ASSERT_LE(lead, 192) << "every job ran before its host could be stopped";
     layOut("restart-" + std::to_string(lead), kRecordingTool);
     startHost();
     ASSERT_FALSE(createDueSoon(2, lead).empty());
     stopHost();
     if (calls().empty()) break;
-    ASSERT_LT(lead, 200) << "every job ran before its host could be stopped";
   }
   startHost();
   // Nobody talks to the new host until the run has happened.
