@@ -285,7 +285,10 @@ TEST_F(SessionStoreTest, TheSessionBeyondTheLimitEndsTheUsersOldest) {
   EXPECT_EQ(listDir(m_dir.path()).size(), 34u);
 
   // The order of making holds across a scan, though all were made in one
-  // tick of the file system's clock.
+  // tick of the file system's clock. The files bear the system's time, which
+  // may have passed a second since m_now was read, and a session dated after
+  // the store's clock counts as stale: the clock catches up first.
+  m_now = cimple::wallClockSeconds();
   m_store.removeStale();
   std::string next;
   ASSERT_TRUE(m_store.create("alice", next));
