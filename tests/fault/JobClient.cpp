@@ -61,6 +61,22 @@ std::string JobClient::create(const std::string& objectPath, uint32_t runs, uint
   return id->asString();
 }
 
+std::string JobClient::createDueSoon(const std::string& objectPath, uint32_t runs,
+                                    const std::function<void(const std::string&)>& beforeDelete) {
+  for (long lead = 2; lead <= 256; lead *= 2) {
+    const std::string id = create(objectPath, runs, secondsOfDayAhead(lead));
+    if (id.empty()) return id;
+    const int64_t answered = static_cast<int64_t>(time(nullptr)) * 1000000;
+    for (const Job& job : jobs()) {
+      // Tomorrow's time lies most of a day ahead; today's at most the lead.
+      if (job.id == id && job.hasStart && job.start < answered + int64_t(12) * 3600 * 1000000) return id;
+    }
+    if (beforeDelete) beforeDelete(id);
+    if (!remove(id)) return std::string();
+  }
+  return std::string();
+}
+
 bool JobClient::remove(const std::string& instanceId) {
   CimObjectPath target = jobsPath();
   target.addKey("InstanceID", CimValue::string(instanceId));

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,15 @@ class JobClient {
   // when refused.
   std::string create(const std::string& objectPath, uint32_t runs, uint32_t secondsOfDay,
                      const std::string& method = "Run");
+  // Create of a job that falls due within seconds (`runs` runs from then).
+  // Its time of day is taken a few seconds ahead of the clock; a Create that
+  // takes longer than that (a loaded machine, a large store) finds the time
+  // passed today, and the job is due tomorrow. Such a job is deleted and made
+  // again with twice the lead, `beforeDelete` (if given) hearing of it first.
+  // The InstanceID of the job that is due soon, or the empty text when a
+  // Create or Delete was refused or even a lead of minutes slipped.
+  std::string createDueSoon(const std::string& objectPath, uint32_t runs,
+                            const std::function<void(const std::string&)>& beforeDelete = {});
   // Delete; true when it answered 0.
   bool remove(const std::string& instanceId);
   // The return value of the last create or remove; -1 when there was none.

@@ -291,9 +291,10 @@ TEST_F(CrashSafety, KilledWhileJobsRunLosesNothing) {
     ChildProcess worker("CrashRole.Runner", {{kRole, "runner"}, {kEvents, events}},
                         faultDir() + "/runner-" + std::to_string(i) + ".log");
     ASSERT_TRUE(waitForReady(events, worker, std::chrono::seconds(300))) << what << ": the worker did not start";
-    // The jobs fall due within one period of the scheduling thread. Only a
-    // run of this worker's own jobs counts: a tool started by an earlier
-    // process may still be starting up.
+    // The jobs fall due within seconds and run at the next check of the
+    // scheduling thread; only a hang takes minutes. Only a run of this
+    // worker's own jobs counts: a tool started by an earlier process may
+    // still be starting up.
     const auto ownRunBegan = [&events]() {
       const Events said = readEvents(events);
       for (const auto& call : sched_test::toolCalls()) {
@@ -303,7 +304,7 @@ TEST_F(CrashSafety, KilledWhileJobsRunLosesNothing) {
       }
       return false;
     };
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!ownRunBegan() && std::chrono::steady_clock::now() < end && worker.running())
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(ownRunBegan()) << what << ": no run began";
@@ -367,8 +368,8 @@ TEST(CrashRole, Churner) {
   }
 }
 
-// Creates jobs due two seconds from now, each with its own object path, and
-// waits while their runs go on.
+// Creates jobs due within seconds, each with its own object path, and waits
+// while their runs go on.
 TEST(CrashRole, Runner) {
   if (!isRole("runner")) GTEST_SKIP() << "runs only as a child of the crash test";
   const std::string events = std::getenv(kEvents);
@@ -381,10 +382,12 @@ TEST(CrashRole, Runner) {
   for (uint32_t runs : counts) {
     // The path names the job, so that the test can tell whose run the tool saw.
     const std::string path = "root/cimv2:ZARN_Backup.Name=\"" + std::to_string(::getpid()) + "-" + std::to_string(n++) + "\"";
-    // Read the clock for each job: on a loaded machine a Create of a large
-    // store can take longer than the lead, and a time already past today
-    // means tomorrow.
-    const std::string id = client.create(path, runs, fault_test::secondsOfDayAhead(2));
+    // On a loaded machine a Create of a large store can take longer than
+    // the lead; the job it made is then due tomorrow, and deleted.
+    const std::string id = client.createDueSoon(path, runs, [&](const std::string& slipped) {
+      appendLine(events, "C " + slipped + " " + std::to_string(runs) + " " + path);
+      appendLine(events, "d " + slipped);
+    });
     ASSERT_FALSE(id.empty());
     appendLine(events, "C " + id + " " + std::to_string(runs) + " " + path);
   }

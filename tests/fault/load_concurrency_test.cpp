@@ -140,11 +140,12 @@ TEST(ManyClients, MixedRequestsWhileJobsRunKeepTheStoreEqualToTheTable) {
   JobClient jobs;
   ASSERT_TRUE(jobs.ready());
 
-  // A run in progress from the start to the middle of the load.
+  // A run in progress from the start to the middle of the load. It begins at
+  // the first check after its time; only a hang takes minutes.
   sched_test::holdTool(true);
-  ASSERT_FALSE(jobs.create("root/cimv2:ZARN_Backup.Name=\"held\"", 1, fault_test::secondsOfDayAhead(1)).empty());
+  ASSERT_FALSE(jobs.createDueSoon("root/cimv2:ZARN_Backup.Name=\"held\"", 1).empty());
   ASSERT_TRUE(jobs.startService());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (sched_test::toolCalls().empty() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_FALSE(sched_test::toolCalls().empty()) << "the held run did not begin";
@@ -176,7 +177,8 @@ TEST(ManyClients, MixedRequestsWhileJobsRunKeepTheStoreEqualToTheTable) {
   std::vector<std::string> dueSoon = {};
   for (const Sessions& s : sessions) dueSoon.insert(dueSoon.end(), s.dueSoon.begin(), s.dueSoon.end());
   ASSERT_TRUE(jobs.startService());
-  const auto quiet = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  // Each due job runs at the next check; only a hang takes minutes.
+  const auto quiet = std::chrono::steady_clock::now() + std::chrono::seconds(300);
   // A job whose time passed while its Create waited for its turn is due
   // tomorrow; only one due now and not run counts.
   for (;;) {

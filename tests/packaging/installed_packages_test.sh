@@ -77,7 +77,7 @@ log=$work/zarn-cimd.log
 timeout 600 "$root/bin/zarn-cimd" --set address=127.0.0.1 --set port=0 >"$log" 2>&1 &
 host=$!
 port=
-for _ in $(seq 1 300); do
+for _ in $(seq 1 1200); do  # two minutes: only a hang takes longer
   port=$(sed -n 's|^zarn-cimd: serving http://127\.0\.0\.1:\([0-9]*\)/cimom.*|\1|p' "$log")
   [ -n "$port" ] && break
   kill -0 "$host" 2>/dev/null || break

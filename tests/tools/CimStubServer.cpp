@@ -18,8 +18,11 @@ namespace zarn_test {
 
 namespace {
 
-// The server never outlives this, whatever the test does.
-const auto kLifetime = std::chrono::seconds(20);
+// The server never outlives this, whatever the test does; a connection gets
+// kConnectionTime to send its request (and a hanging answer holds it that
+// long). Both are far beyond what a client takes on a busy machine.
+const auto kLifetime = std::chrono::seconds(120);
+const auto kConnectionTime = std::chrono::seconds(30);
 const int kPollMilliseconds = 50;
 
 int boundSocket(int& port) {
@@ -114,11 +117,11 @@ struct SslDeleter {
 }  // namespace
 
 void CimStubServer::handle(int connection) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + kConnectionTime;
   std::unique_ptr<SSL, SslDeleter> ssl;
   if (m_tls != nullptr) {
     // TLS reads block, bounded by the socket's time-outs.
-    timeval limit{5, 0};
+    timeval limit{static_cast<time_t>(kConnectionTime.count()), 0};
     setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     SSL* session = SSL_new(m_tls);

@@ -1,6 +1,6 @@
 // A tiny HTTP server on 127.0.0.1 that stands in for a broker: it answers each
 // connection with one canned response and records what it received. It lives
-// at most a few seconds and serves a bounded number of connections, then stops
+// at most two minutes and serves a bounded number of connections, then stops
 // by itself.
 #ifndef ZARN_TESTS_TOOLS_CIMSTUBSERVER_H
 #define ZARN_TESTS_TOOLS_CIMSTUBSERVER_H

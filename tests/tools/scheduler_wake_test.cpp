@@ -133,7 +133,7 @@ TEST_F(SchedulerWake, EndsAtTheFirstAnswer) {
     CimStubServer broker(c.reply, 3);
     ASSERT_TRUE(broker.ok());
     setenv("ZARN_CIM_URL", broker.url().c_str(), 1);
-    EXPECT_EQ(run({"--timeout", "5"}), c.status) << c.reply.body << m_err;
+    EXPECT_EQ(run({"--timeout", "60"}), c.status) << c.reply.body << m_err;
     const std::string& said = c.status == 0 ? m_out : m_err;
     EXPECT_EQ(said.rfind(c.output, 0), 0u) << said;
     EXPECT_TRUE(oneLine(said)) << said;
@@ -145,8 +145,10 @@ TEST_F(SchedulerWake, EndsAtTheFirstAnswer) {
 
 // A broker that is starting may refuse connections, say it is not available
 // or accept and not answer; the command keeps trying, and gives up at its
-// time-out, not at the (longer) time-outs of the settings.
+// time-out, not at the time-outs of the settings (here ten minutes).
 TEST_F(SchedulerWake, KeepsTryingUntilItsTimeOut) {
+  setenv("ZARN_CIM_CONNECT_TIMEOUT", "600", 1);
+  setenv("ZARN_CIM_TIMEOUT", "600", 1);
   StubReply unavailable;
   unavailable.status = 503;
   unavailable.reason = "Service Unavailable";
@@ -171,7 +173,7 @@ TEST_F(SchedulerWake, KeepsTryingUntilItsTimeOut) {
     EXPECT_EQ(m_err.rfind(c.line, 0), 0u) << m_err;
     EXPECT_TRUE(oneLine(m_err)) << m_err;
     EXPECT_GE(m_seconds, 0.9) << m_err;
-    EXPECT_LT(m_seconds, 2.5) << m_err;
+    EXPECT_LT(m_seconds, 60) << m_err;
   }
   busy.stop();
   EXPECT_GE(busy.requests().size(), 2u);

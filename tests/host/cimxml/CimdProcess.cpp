@@ -64,7 +64,8 @@ CimdProcess::CimdProcess(const std::string& root, const std::vector<std::pair<st
   // with HTTPS, the second line tells that address.
   bool https = false;
   for (const auto& s : settings) https = https || s.first == "tls_certificate";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // A sanitizer build on a busy machine may take its time; only a hang takes minutes.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   auto lines = [this] { return std::count(m_startOutput.begin(), m_startOutput.end(), '\n'); };
   while (lines() < (https ? 2 : 1)) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -93,7 +94,8 @@ int CimdProcess::stop() {
   if (m_pid <= 0) return -1;
   kill(m_pid, SIGTERM);
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // The host's grace for its connections is seconds; only a hang takes a minute.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   pid_t done = 0;
   while ((done = waitpid(m_pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
@@ -24,18 +25,46 @@ bool processEnds(pid_t pid, int seconds) {
 }
 
 std::string timeOfDayAhead(int ahead) {
-  for (;;) {
-    const time_t now = time(nullptr), then = now + ahead;
-    struct tm a {}, b {};
-    localtime_r(&now, &a);
-    localtime_r(&then, &b);
-    if (a.tm_mday == b.tm_mday) {
-      char text[32];
-      std::snprintf(text, sizeof text, "00000000%02d%02d%02d.000000:000", b.tm_hour, b.tm_min, b.tm_sec);
-      return text;
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+  const time_t then = time(nullptr) + ahead;
+  struct tm at {};
+  localtime_r(&then, &at);
+  char text[32];
+  std::snprintf(text, sizeof text, "00000000%02d%02d%02d.000000:000", at.tm_hour, at.tm_min, at.tm_sec);
+  return text;
+}
+
+int64_t timestampMicroseconds(const std::string& text) {
+  int year, month, day, hour, minute, second, usec, offset;
+  char sign;
+  if (text.size() != 25 || std::sscanf(text.c_str(), "%4d%2d%2d%2d%2d%2d.%6d%c%3d", &year, &month, &day, &hour,
+                                       &minute, &second, &usec, &sign, &offset) != 9 ||
+      (sign != '+' && sign != '-'))
+    return -1;
+  struct tm fields {};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  // The fields are the local time at `offset` minutes east of UTC.
+  const int64_t utc = static_cast<int64_t>(timegm(&fields)) - (sign == '+' ? 60 : -60) * int64_t(offset);
+  return utc * 1000000 + usec;
+}
+
+std::string createDueSoon(const std::function<std::string(const std::string&)>& create,
+                          const std::function<std::string(const std::string&)>& scheduledStart,
+                          const std::function<bool(const std::string&)>& remove, int lead) {
+  for (; lead <= 256; lead *= 2) {
+    const std::string id = create(timeOfDayAhead(lead));
+    if (id.empty()) return id;
+    const int64_t answered = static_cast<int64_t>(time(nullptr)) * 1000000;
+    const int64_t start = timestampMicroseconds(scheduledStart(id));
+    // Tomorrow's time lies most of a day ahead; today's at most the lead.
+    if (start >= 0 && start < answered + int64_t(12) * 3600 * 1000000) return id;
+    if (!remove(id)) return std::string();
   }
+  return std::string();
 }
 
 }  // namespace cimd_test

@@ -103,10 +103,11 @@ class Connection {
   }
 
  private:
-  // Reads what came; false at the end of the stream or after 10 s of silence.
+  // Reads what came; false at the end of the stream or after a minute of
+  // silence (which only a hang takes).
   bool more() {
     pollfd p{m_fd, POLLIN, 0};
-    if (poll(&p, 1, 10000) <= 0) return false;
+    if (poll(&p, 1, 60000) <= 0) return false;
     char buf[16384];
     const ssize_t n = recv(m_fd, buf, sizeof buf, 0);
     if (n <= 0) {
@@ -286,7 +287,7 @@ TEST_F(ChunkedEnumeration, ClientThatLeavesMidAnswerStopsTheEnumeration) {
     ASSERT_EQ(send(c->fd(), request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
     char first[1024];
     pollfd p{c->fd(), POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    ASSERT_EQ(poll(&p, 1, 60000), 1);
     ASSERT_GT(recv(c->fd(), first, sizeof first, 0), 0);
   }
   // Both workers are free again: two answers at once.

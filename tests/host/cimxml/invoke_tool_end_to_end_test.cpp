@@ -2,7 +2,7 @@
 // the module, inside the host, runs zarn_invoke_method at each job's time,
 // the tool calls back into the host as the user of its settings, and what
 // it prints becomes the job's JobStatus. A job due a few seconds ahead runs
-// within one period of the scheduling thread (5 seconds).
+// at the next check of the scheduling thread (every 5 seconds).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -59,9 +59,16 @@ class ScheduledRuns : public ::testing::Test {
     return httpPost(host->port(), headers, body);
   }
 
-  // Creates a job that runs `method` on `objectPath` twice, first in a few
+  // Creates a job that runs `method` on `objectPath` twice, first due within
   // seconds; its InstanceID.
   std::string schedule(const std::string& objectPath, const std::string& method) {
+    return createDueSoon([&](const std::string& at) { return create(objectPath, method, at); },
+                         [&](const std::string& id) { return property(id, "ScheduledStartTime"); },
+                         [&](const std::string& id) { return remove(id); });
+  }
+
+  // Create of that job, first at `timeOfDay`; its InstanceID.
+  std::string create(const std::string& objectPath, const std::string& method, const std::string& timeOfDay) {
     auto value = [](const char* name, const std::string& v) {
       return std::string("<PARAMVALUE NAME=\"") + name + "\"><VALUE>" + v + "</VALUE></PARAMVALUE>";
     };
@@ -70,7 +77,7 @@ class ScheduledRuns : public ::testing::Test {
     HttpAnswer a = post("Create", "root/cimv2:ZARN_ScheduledJob",
                         extrinsicCall("Create", localClassPath("ZARN_ScheduledJob"),
                                       value("ObjectPath", escaped) + value("MethodName", method) +
-                                          value("JobRunTimes", "2") + value("RunStartInterval", timeOfDayAhead(3))));
+                                          value("JobRunTimes", "2") + value("RunStartInterval", timeOfDay)));
     const std::string::size_type at = a.body.find("<PARAMVALUE NAME=\"InstanceID\" PARAMTYPE=\"string\"><VALUE>");
     EXPECT_NE(at, std::string::npos) << a.body;
     if (at == std::string::npos) return std::string();
@@ -78,31 +85,50 @@ class ScheduledRuns : public ::testing::Test {
     return a.body.substr(from, a.body.find('<', from) - from);
   }
 
-  // The JobStatus of the job once it has one (polled with a deadline).
-  std::string statusOnceRun(const std::string& id) {
+  bool remove(const std::string& id) {
+    const HttpAnswer a = post("Delete", "root/cimv2:ZARN_ScheduledJob",
+                              extrinsicCall("Delete", localInstancePath("ZARN_ScheduledJob", {{"InstanceID", id}}), ""));
+    return a.body.find("<RETURNVALUE PARAMTYPE=\"uint32\"><VALUE>0</VALUE>") != std::string::npos;
+  }
+
+  // Property `name` of job `id` as an enumeration shows it; `found` tells
+  // whether the job has it (a null property is left out).
+  std::string property(const std::string& id, const char* name, bool* found = nullptr) {
+    if (found) *found = false;
     const std::string list = intrinsicCall(
         "EnumerateInstances", "<IPARAMVALUE NAME=\"ClassName\"><CLASSNAME NAME=\"ZARN_ScheduledJob\"/></IPARAMVALUE>");
     TiXmlBase::SetCondenseWhiteSpace(false);  // JobStatus is the tool's output, line breaks and all
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
-    while (std::chrono::steady_clock::now() < deadline) {
-      TiXmlDocument doc;
-      doc.Parse(post("EnumerateInstances", "root/cimv2", list).body.c_str());
-      TiXmlElement* rv = TiXmlHandle(&doc).FirstChild("CIM").FirstChild("MESSAGE").FirstChild("SIMPLERSP")
-                             .FirstChild("IMETHODRESPONSE").FirstChild("IRETURNVALUE").ToElement();
-      for (TiXmlElement* n = rv ? rv->FirstChildElement() : nullptr; n; n = n->NextSiblingElement()) {
-        std::string thisId, status;
-        bool hasStatus = false;
-        for (TiXmlElement* p = n->FirstChildElement("INSTANCE")->FirstChildElement(); p; p = p->NextSiblingElement()) {
-          const TiXmlElement* v = p->FirstChildElement("VALUE");
-          const std::string name = p->Attribute("NAME");
-          if (name == "InstanceID" && v && v->GetText()) thisId = v->GetText();
-          if (name == "JobStatus" && v) {
-            hasStatus = true;
-            status = v->GetText() ? v->GetText() : "";
-          }
+    TiXmlDocument doc;
+    doc.Parse(post("EnumerateInstances", "root/cimv2", list).body.c_str());
+    TiXmlElement* rv = TiXmlHandle(&doc).FirstChild("CIM").FirstChild("MESSAGE").FirstChild("SIMPLERSP")
+                           .FirstChild("IMETHODRESPONSE").FirstChild("IRETURNVALUE").ToElement();
+    for (TiXmlElement* n = rv ? rv->FirstChildElement() : nullptr; n; n = n->NextSiblingElement()) {
+      std::string thisId, value;
+      bool has = false;
+      for (TiXmlElement* p = n->FirstChildElement("INSTANCE")->FirstChildElement(); p; p = p->NextSiblingElement()) {
+        const TiXmlElement* v = p->FirstChildElement("VALUE");
+        const std::string property = p->Attribute("NAME");
+        if (property == "InstanceID" && v && v->GetText()) thisId = v->GetText();
+        if (property == name && v) {
+          has = true;
+          value = v->GetText() ? v->GetText() : "";
         }
-        if (thisId == id && hasStatus) return status;
       }
+      if (thisId == id) {
+        if (found) *found = has;
+        return value;
+      }
+    }
+    return std::string();
+  }
+
+  // The JobStatus of the job once it has one; only a hang takes minutes.
+  std::string statusOnceRun(const std::string& id) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+      bool run = false;
+      const std::string status = property(id, "JobStatus", &run);
+      if (run) return status;
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     ADD_FAILURE() << "job " << id << " did not run; host log:\n" << host->log();
@@ -144,18 +170,19 @@ TEST_F(ScheduledRuns, TheHostStopsWhileARunGoesOn) {
   ASSERT_EQ(unlink(tool.c_str()), 0);  // the link to the real tool, not the tool
   // The stand-in writes its process number (which sleep keeps) once it runs.
   ASSERT_TRUE(zarn_test::writeFile(tool, "#!/bin/sh\necho $$ > '" + began + ".new'\nmv '" + began + ".new' '" +
-                                             began + "'\nexec sleep 120\n"));
+                                             began + "'\nexec sleep 600\n"));
   ASSERT_EQ(chmod(tool.c_str(), 0755), 0);
   ASSERT_FALSE(schedule(kServicePath, "StartService").empty());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(45);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (access(began.c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_EQ(access(began.c_str(), F_OK), 0) << "the run did not begin; host log:\n" << host->log();
   EXPECT_EQ(host->stop(), 0) << host->log();
-  // Nor does the run outlive the host: its tool was ended with it.
+  // Nor does the run outlive the host: its tool was ended with it (the
+  // signal may take a moment to land on a loaded machine, never minutes).
   const pid_t run = static_cast<pid_t>(std::atol(zarn_test::readFile(began).c_str()));
   ASSERT_GT(run, 0);
-  const bool gone = processEnds(run, 2);
+  const bool gone = processEnds(run, 120);
   if (!gone) kill(run, SIGKILL);
   EXPECT_TRUE(gone) << "the tool outlived the host";
 }

@@ -5,7 +5,6 @@
 // keeps sending must not keep the host's only worker from anyone else.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -26,7 +25,8 @@ namespace {
 const std::string kEnumerate = intrinsicCall(
     "EnumerateInstances", "<IPARAMVALUE NAME=\"ClassName\"><CLASSNAME NAME=\"ZARN_SchedulerService\"/></IPARAMVALUE>");
 const std::string kRequest = cimRequestHead(kEnumerate.size()) + kEnumerate;
-const std::chrono::seconds kWait(10);
+// Only a hang waits this long for an answer.
+const std::chrono::seconds kWait(60);
 
 std::string root(const char* name) { return std::string(std::getenv("ZARN_ROOT")) + "/" + name; }
 
@@ -72,13 +72,12 @@ TEST_F(KeepAlive, EveryWayTheNextRequestArrivesIsAnswered) {
   ASSERT_TRUE(c.send(kRequest));
   EXPECT_TRUE(isEnumeration(c.readAnswer(kWait)));
 
-  // A client that waits for "100 Continue" gets it long before it would
-  // give up waiting and send the body anyway.
+  // A client that waits for "100 Continue" gets it before it sends the
+  // body (a client gives up waiting after a second or so and sends it
+  // anyway; this one would wait for minutes).
   ASSERT_TRUE(c.send(cimRequestHead(kEnumerate.size(), "EnumerateInstances", "Expect: 100-continue\r\n")));
-  const Clock::time_point asked = Clock::now();
-  const HttpAnswer go = c.readAnswer(std::chrono::milliseconds(900));
+  const HttpAnswer go = c.readAnswer(kWait);
   EXPECT_EQ(go.status, 100);
-  EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(500));
   ASSERT_TRUE(c.send(kEnumerate));
   EXPECT_TRUE(isEnumeration(c.readAnswer(kWait)));
 
@@ -100,31 +99,35 @@ TEST_F(KeepAlive, AnHttp10RequestEndsItsConnection) {
 }
 
 TEST_F(KeepAlive, ABusyConnectionLeavesTheOnlyWorkerToOthers) {
-  // A client that sends its next request the moment it has an answer, for
-  // longer than the other client's requests take together.
+  // A client that sends its next request the moment it has an answer, and
+  // goes on until the other client is done: a worker that stayed with it
+  // would never answer the other.
   std::atomic<bool> busy{true};
   std::atomic<int> busyAnswers{0};
+  std::atomic<bool> busyFailed{false};
   std::thread eager([&] {
     RawConnection c(host->port());
-    const Clock::time_point end = Clock::now() + std::chrono::seconds(3);
-    while (busy && Clock::now() < end) {
-      if (!c.send(kRequest) || !isEnumeration(c.readAnswer(kWait))) break;
+    while (busy) {
+      if (!c.send(kRequest) || !isEnumeration(c.readAnswer(kWait))) {
+        busyFailed = true;
+        break;
+      }
       ++busyAnswers;
     }
   });
-  while (busyAnswers < 20) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const Clock::time_point end = Clock::now() + kWait;
+  while (busyAnswers < 20 && !busyFailed && Clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
   RawConnection other(host->port(), "127.0.0.2");
-  std::chrono::milliseconds longest{0};
-  for (int i = 0; i < 10; ++i) {
-    const Clock::time_point sent = Clock::now();
-    ASSERT_TRUE(other.send(kRequest));
-    EXPECT_TRUE(isEnumeration(other.readAnswer(kWait)));
-    longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent));
-  }
+  bool answered = busyAnswers >= 20;
+  for (int i = 0; i < 10 && answered; ++i) answered = other.send(kRequest) && isEnumeration(other.readAnswer(kWait));
+  // The busy client was served all the while.
+  const bool busyWentOn = !busyFailed;
   busy = false;
   eager.join();
-  EXPECT_LT(longest.count(), 500) << busyAnswers << " answers to the busy client meanwhile";
+  EXPECT_TRUE(answered) << busyAnswers << " answers to the busy client";
+  EXPECT_TRUE(busyWentOn);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ const char kUser[] = "operator";
 const char kPassword[] = "keep-the-schedule";
 const char kAuthorization[] = "Basic b3BlcmF0b3I6a2VlcC10aGUtc2NoZWR1bGU=";  // operator:keep-the-schedule
 
-bool eventually(const std::function<bool()>& condition, int seconds = 45) {
+// Polls `condition`; only a hang reaches the cap.
+bool eventually(const std::function<bool()>& condition, int seconds = 120) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -82,8 +83,9 @@ class SchedulerLifecycle : public ::testing::Test {
   }
 
   // Create of a job that runs StartService of the scheduler service `runs`
-  // times, first `ahead` seconds from now; its InstanceID.
-  std::string create(int runs, int ahead) {
+  // times, first at `timeOfDay` (the interval RunStartInterval takes); its
+  // InstanceID.
+  std::string create(int runs, const std::string& timeOfDay) {
     auto value = [](const char* name, const std::string& v) {
       return std::string("<PARAMVALUE NAME=\"") + name + "\"><VALUE>" + v + "</VALUE></PARAMVALUE>";
     };
@@ -92,12 +94,19 @@ class SchedulerLifecycle : public ::testing::Test {
                                             value("ObjectPath", "root/cimv2:ZARN_SchedulerService") +
                                                 value("MethodName", "StartService") +
                                                 value("JobRunTimes", std::to_string(runs)) +
-                                                value("RunStartInterval", timeOfDayAhead(ahead))));
+                                                value("RunStartInterval", timeOfDay)));
     EXPECT_EQ(returnValue(a.body), "0") << a.body;
     const std::string::size_type at = a.body.find("<PARAMVALUE NAME=\"InstanceID\"");
     if (at == std::string::npos) return std::string();
     const std::string::size_type from = a.body.find("<VALUE>", at) + 7;
     return a.body.substr(from, a.body.find('<', from) - from);
+  }
+
+  // The same, first due within seconds (at least `lead` ahead).
+  std::string createDueSoon(int runs, int lead = 2) {
+    return cimd_test::createDueSoon([&](const std::string& at) { return create(runs, at); },
+                                    [&](const std::string& id) { return job(id)["ScheduledStartTime"]; },
+                                    [&](const std::string& id) { return remove(id) == "0"; }, lead);
   }
 
   std::string remove(const std::string& id) {
@@ -146,11 +155,16 @@ class SchedulerLifecycle : public ::testing::Test {
 const char kRecordingTool[] = "echo \"$*\" >> 'ROOT/calls'\necho \"run $(wc -l < 'ROOT/calls')\"\n";
 
 TEST_F(SchedulerLifecycle, AfterARestartWithNoRequestTheJobRunsAtItsTime) {
-  layOut("restart", kRecordingTool);
-  startHost();
-  const std::string id = create(2, 12);
-  ASSERT_FALSE(id.empty());
-  stopHost();
+  // The first host must stop before the job is due; a machine too slow for
+  // the lead gets a fresh root and a longer one.
+  for (int lead = 12;; lead *= 2) {
+    ASSERT_LE(lead, 192) << "every job ran before its host could be stopped";
+    layOut("restart-" + std::to_string(lead), kRecordingTool);
+    startHost();
+    ASSERT_FALSE(createDueSoon(2, lead).empty());
+    stopHost();
+    if (calls().empty()) break;
+  }
   startHost();
   // Nobody talks to the new host until the run has happened.
   ASSERT_TRUE(eventually([this] { return !calls().empty(); })) << host->log();
@@ -160,7 +174,7 @@ TEST_F(SchedulerLifecycle, AfterARestartWithNoRequestTheJobRunsAtItsTime) {
 TEST_F(SchedulerLifecycle, ARunsCountOutputAndEndSurviveARestart) {
   layOut("survive", kRecordingTool);
   startHost();
-  const std::string id = create(3, 3);
+  const std::string id = createDueSoon(3);
   ASSERT_FALSE(id.empty());
   // Stored as soon as it ended: the store shows the output before anyone asks.
   ASSERT_TRUE(eventually([this] { return store().find("run 1") != std::string::npos; })) << host->log();
@@ -180,7 +194,7 @@ TEST_F(SchedulerLifecycle, ARunsCountOutputAndEndSurviveARestart) {
 TEST_F(SchedulerLifecycle, DeleteOfAJobThatDoesNotExistAnswersOneAndChangesNothing) {
   layOut("delete", kRecordingTool);
   startHost();
-  const std::string id = create(1, 3600);
+  const std::string id = create(1, timeOfDayAhead(3600));
   ASSERT_FALSE(id.empty());
   const std::string before = store();
   EXPECT_EQ("1", remove("ZARN_ScheduledJob:999"));
@@ -194,13 +208,15 @@ TEST_F(SchedulerLifecycle, DeleteOfAJobThatDoesNotExistAnswersOneAndChangesNothi
   EXPECT_TRUE(job(id).empty());
 }
 
-// The stand-in hangs; job_run_timeout ends it (and what it started) after
-// two seconds, the run counts and the job waits for its next time.
+// The stand-in hangs (it says so before it tells its process number, so the
+// limit cannot come before its output); job_run_timeout ends it (and what it
+// started) after two seconds, the run counts and the job waits for its next
+// time.
 TEST_F(SchedulerLifecycle, ARunThatNeverEndsIsEndedAtTheTimeLimit) {
-  layOut("hang", "echo $$ > 'ROOT/hang.new'\nmv 'ROOT/hang.new' 'ROOT/hang'\necho started\nexec sleep 120\n",
+  layOut("hang", "echo started\necho $$ > 'ROOT/hang.new'\nmv 'ROOT/hang.new' 'ROOT/hang'\nexec sleep 600\n",
          {{"job_run_timeout", "2"}});
   startHost();
-  const std::string id = create(2, 3);
+  const std::string id = createDueSoon(2);
   ASSERT_FALSE(id.empty());
   ASSERT_TRUE(eventually([this] { return access((root + "/hang").c_str(), F_OK) == 0; })) << host->log();
   const pid_t tool = static_cast<pid_t>(std::atol(zarn_test::readFile(root + "/hang").c_str()));
@@ -215,7 +231,7 @@ TEST_F(SchedulerLifecycle, ARunThatNeverEndsIsEndedAtTheTimeLimit) {
             ended["JobStatus"]);
   EXPECT_EQ("1", ended["JobRunTimes"]);
   EXPECT_FALSE(ended["ScheduledStartTime"].empty());
-  const bool gone = processEnds(tool, 15);
+  const bool gone = processEnds(tool, 120);
   if (!gone) kill(tool, SIGKILL);
   EXPECT_TRUE(gone) << "the tool still runs";
 }

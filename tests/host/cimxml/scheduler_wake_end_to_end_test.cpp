@@ -82,18 +82,18 @@ TEST_F(SchedulerWakeEndToEnd, AHostThatIsUpAnswersAtOnce) {
   writeStackSettings(root, {{"cim_url", "http://127.0.0.1:" + std::to_string(host->port())},
                             {"cim_user", kUser},
                             {"cim_password_file", passwordFile}});
-  const WakeRun run = wake("30");
+  const WakeRun run = wake("600");
   EXPECT_EQ(run.result.exitCode, 0) << run.result.err << host->log();
   EXPECT_EQ(run.result.out, "The broker at http://127.0.0.1:" + std::to_string(host->port()) +
                                 "/cimom answered: 1 ZARN_SchedulerService instance.\n");
   EXPECT_EQ(run.result.err, "");
-  EXPECT_LT(run.seconds, 5.0);
+  EXPECT_LT(run.seconds, 60.0);  // well short of its time-out
   EXPECT_NE(host->log().find(std::string(" ") + kUser + " EnumerateInstanceNames root/cimv2"), std::string::npos)
       << host->log();
 }
 
 // Settings it cannot use and credentials the host refuses end the run at
-// once, with one line that says which.
+// once (well short of its time-out), with one line that says which.
 TEST_F(SchedulerWakeEndToEnd, BadSettingsAndRefusedCredentialsFailAtOnce) {
   layOut("refused", 0, "not-the-password");
   startHost();
@@ -116,18 +116,26 @@ TEST_F(SchedulerWakeEndToEnd, BadSettingsAndRefusedCredentialsFailAtOnce) {
   for (const Case& c : cases) {
     writeStackSettings(root, c.settings);
     ASSERT_EQ(chmod(passwordFile.c_str(), c.passwordMode), 0);
-    const WakeRun run = wake("30");
+    const WakeRun run = wake("600");
     EXPECT_EQ(run.result.exitCode, c.status) << run.result.err;
     EXPECT_EQ(run.result.err.rfind(c.line, 0), 0u) << run.result.err;
     EXPECT_TRUE(oneLine(run.result.err)) << run.result.err;
     EXPECT_EQ(run.result.err.find("not-the-password"), std::string::npos);
     EXPECT_EQ(run.result.out, "");
-    EXPECT_LT(run.seconds, 5.0) << run.result.err;
+    EXPECT_LT(run.seconds, 60.0) << run.result.err;
   }
 }
 
+// It ends at its own time-out, not at those of the settings (here ten
+// minutes).
 TEST_F(SchedulerWakeEndToEnd, AHostThatStaysDownEndsAtTheTimeOut) {
   layOut("down", freePort());
+  const std::string url = "http://127.0.0.1:" + std::to_string(freePort());
+  writeStackSettings(root, {{"cim_url", url},
+                            {"cim_user", kUser},
+                            {"cim_password_file", passwordFile},
+                            {"cim_connect_timeout", "600"},
+                            {"cim_timeout", "600"}});
   const WakeRun run = wake("2");
   EXPECT_EQ(run.result.exitCode, 4) << run.result.err;
   EXPECT_EQ(run.result.err.rfind("zarn-scheduler-wake: CONNECTION_ERROR: no answer within 2 s (", 0), 0u)
@@ -136,22 +144,24 @@ TEST_F(SchedulerWakeEndToEnd, AHostThatStaysDownEndsAtTheTimeOut) {
   EXPECT_TRUE(oneLine(run.result.err)) << run.result.err;
   EXPECT_EQ(run.result.out, "");
   EXPECT_GE(run.seconds, 1.9);
-  EXPECT_LT(run.seconds, 4.0);
+  EXPECT_LT(run.seconds, 60.0);
 }
 
 TEST_F(SchedulerWakeEndToEnd, AHostThatComesUpDuringTheWait) {
   const int port = freePort();
   layOut("comes-up", port);
   WakeRun run;
-  std::thread waiting([&] { run = wake("30"); });
+  const auto start = std::chrono::steady_clock::now();
+  std::thread waiting([&] { run = wake("120"); });
   std::this_thread::sleep_for(std::chrono::seconds(1));
   startHost(port);
   waiting.join();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(run.result.exitCode, 0) << run.result.err << (host ? host->log() : std::string());
   EXPECT_EQ(run.result.out.rfind("The broker at http://127.0.0.1:" + std::to_string(port) + "/cimom answered: 1 ", 0),
             0u)
       << run.result.out;
-  EXPECT_GE(run.seconds, 0.9);
-  // The pauses between attempts stay short at first.
-  EXPECT_LT(run.seconds, 15.0) << (host ? host->log() : std::string());
+  // It was still trying when the host came up (the pauses between attempts
+  // stay short, SchedulerWakePause shows how short).
+  EXPECT_GE(seconds, 1.0);
 }

@@ -76,9 +76,9 @@ TEST(LimitedCommandConcurrency, EndLimitedCommandsEndsRunsOnOtherThreads) {
   std::vector<pid_t> grandchildren;
   for (int i = 0; i < 2; ++i) {
     const std::string file = dir.file("started-" + std::to_string(i));
-    for (int waited = 0; waited < 1000 && !exists(file); ++waited) {
-      std::this_thread::sleep_for(milliseconds(10));
-    }
+    // Only a hang takes a minute to start a shell.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!exists(file) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(milliseconds(10));
     grandchildren.push_back(zarn_test::lastPrintedPid(zarn_test::readFile(file)));
     EXPECT_GT(grandchildren.back(), 1);
   }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -29,6 +30,30 @@ using Clock = std::chrono::steady_clock;
 
 milliseconds since(Clock::time_point start) {
   return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+}
+
+// A run that is to reach its limit, and how long it took.
+struct LimitedRun {
+  LimitedCommandResult result;
+  std::string output;
+  milliseconds limit{0};
+  milliseconds took{0};
+};
+
+// Runs `command` under a limit of 300 ms, and again under twice the limit
+// (up to about five seconds) while `ready` says that the limit came before
+// the command had set itself up: a busy machine may take that long to start
+// a shell and its children.
+LimitedRun runToTheLimit(const std::string& command, milliseconds grace,
+                         const std::function<bool(const LimitedRun&)>& ready) {
+  LimitedRun run;
+  for (run.limit = milliseconds(300);; run.limit *= 2) {
+    run.output.clear();
+    const Clock::time_point start = Clock::now();
+    run.result = executeLimited(command, run.output, run.limit, grace);
+    run.took = since(start);
+    if (ready(run) || run.limit > milliseconds(4000)) return run;
+  }
 }
 
 TEST(ExecuteLimited, OutputAndStatusAreThoseOfExecute) {
@@ -72,7 +97,7 @@ TEST(ExecuteLimited, ZeroLimitIsNoLimit) {
 
 // The group gets SIGTERM at the limit, and SIGKILL `grace` later only when
 // something of it still runs; each command prints the pid of a process it
-// started, which must be gone with it.
+// started (once whatever ignores SIGTERM does so), which must be gone with it.
 TEST(ExecuteLimited, LimitEndsTheWholeGroup) {
   struct Case {
     const char* what;
@@ -82,37 +107,36 @@ TEST(ExecuteLimited, LimitEndsTheWholeGroup) {
   } cases[] = {
       {"everything obeys SIGTERM", "echo before; sleep 60 & echo $!; wait", SIGTERM, false},
       {"the shell ignores SIGTERM", "trap '' TERM; sleep 60 & echo $!; wait", SIGKILL, true},
-      {"a grandchild ignores SIGTERM", "(trap '' TERM; exec sleep 60) & echo $!; wait", SIGTERM, true},
+      {"a grandchild ignores SIGTERM", "(trap '' TERM; exec sh -c 'echo $$; exec sleep 60') & wait", SIGTERM, true},
   };
-  const milliseconds limit(300);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // A long grace shows that SIGTERM sufficed; a short one that SIGKILL
     // waited for it.
-    const milliseconds grace(c.needsKill ? 400 : 20000);
-    std::string output;
-    const Clock::time_point start = Clock::now();
-    const LimitedCommandResult result = executeLimited(c.command, output, limit, grace);
-    const milliseconds took = since(start);
+    const milliseconds grace(c.needsKill ? 400 : 60000);
+    const LimitedRun run =
+        runToTheLimit(c.command, grace, [](const LimitedRun& r) { return lastPrintedPid(r.output) > 1; });
+    const LimitedCommandResult& result = run.result;
 
     EXPECT_TRUE(result.timedOut);
     EXPECT_FALSE(result.ended);
     EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == c.endedBy) << result.status;
-    const pid_t started = lastPrintedPid(output);
-    ASSERT_GT(started, 1) << output;
+    const pid_t started = lastPrintedPid(run.output);
+    ASSERT_GT(started, 1) << run.output;
     EXPECT_FALSE(processRuns(started)) << started;
-    EXPECT_GE(took, limit);
+    EXPECT_GE(run.took, run.limit);
     if (c.needsKill) {
-      EXPECT_GE(took, limit + grace);
+      EXPECT_GE(run.took, run.limit + grace);
     } else {
-      EXPECT_LT(took, grace);
-      EXPECT_EQ(output.compare(0, 7, "before\n"), 0) << output;
+      EXPECT_LT(run.took, grace);
+      EXPECT_EQ(run.output.compare(0, 7, "before\n"), 0) << run.output;
     }
   }
 }
 
 // The shell has ended but its output is still open: the call waits for it up
-// to the limit only, whether the holder is in the group or has left it.
+// to the limit only, whether the holder is in the group or has left it (and
+// said so).
 TEST(ExecuteLimited, OutputHeldOpenAfterTheShellDoesNotOutlastTheLimit) {
   struct Case {
     const char* what;
@@ -120,23 +144,22 @@ TEST(ExecuteLimited, OutputHeldOpenAfterTheShellDoesNotOutlastTheLimit) {
     bool leftTheGroup;
   } cases[] = {
       {"a background child", "sleep 60 & echo $!", false},
-      {"a child in a session of its own", "setsid sleep 60 & echo $!", true},
+      {"a child in a session of its own", "setsid sh -c 'echo $$; exec sleep 60' &", true},
   };
-  const milliseconds limit(300);
-  const milliseconds grace(20000);
+  const milliseconds grace(60000);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string output;
-    const Clock::time_point start = Clock::now();
-    const LimitedCommandResult result = executeLimited(c.command, output, limit, grace);
-    const milliseconds took = since(start);
-    const pid_t holder = lastPrintedPid(output);
-    ASSERT_GT(holder, 1) << output;
+    // Ready when the shell had ended by itself and the holder said who it is.
+    const LimitedRun run = runToTheLimit(c.command, grace, [](const LimitedRun& r) {
+      return r.result.status == 0 && lastPrintedPid(r.output) > 1;
+    });
+    const pid_t holder = lastPrintedPid(run.output);
+    ASSERT_GT(holder, 1) << run.output;
 
-    EXPECT_TRUE(result.timedOut);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_GE(took, limit);
-    EXPECT_LT(took, grace);
+    EXPECT_TRUE(run.result.timedOut);
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_GE(run.took, run.limit);
+    EXPECT_LT(run.took, grace);
     // Out of the group's reach it lives on, and the test ends it itself.
     EXPECT_EQ(processRuns(holder), c.leftTheGroup);
     if (c.leftTheGroup) kill(holder, SIGKILL);

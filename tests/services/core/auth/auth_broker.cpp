@@ -56,7 +56,7 @@ TokenResult AuthBroker::remove(const CallContext& ctx, const char* token) {
 }
 
 TokenResult AuthBroker::createUntilGone(const std::string& user, const std::string& gone) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (;;) {
     TokenResult made = create(user);
     if (!exists(gone) || made.returnValue != 0 || std::chrono::steady_clock::now() > deadline) return made;

@@ -35,8 +35,9 @@ class AuthBroker {
   }
 
   // Expiry looks over the directory at most once a second: makes sessions
-  // of `user` until `gone` has disappeared or three seconds have passed,
-  // ending every session but the last. Returns the last call's result.
+  // of `user` until `gone` has disappeared (or a minute has passed, which
+  // only a hang takes), ending every session but the last. Returns the last
+  // call's result.
   TokenResult createUntilGone(const std::string& user, const std::string& gone);
 
   ZARN::Host::Broker& broker() { return m_broker; }

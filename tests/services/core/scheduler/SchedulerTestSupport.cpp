@@ -40,8 +40,10 @@ class TearDownScheduler : public ::testing::Environment {
 
 std::atomic<long long> g_clockUsec{0};
 std::atomic<int> g_clockOffset{0};
+std::atomic<long> g_clockReadings{0};
 
 Datetime fixedClock() {
+  ++g_clockReadings;
   const long long usec = g_clockUsec.load();
   const int offset = g_clockOffset.load();
   const time_t shown = static_cast<time_t>(usec / 1000000 + offset * 60);
@@ -114,6 +116,16 @@ void advanceClock(long long seconds) {
 }
 
 Datetime clockNow() { return cimple::scheduler_now(); }
+
+long clockReadings() { return g_clockReadings.load(); }
+
+void waitForChecks(int readings, std::chrono::milliseconds atLeast) {
+  const auto start = std::chrono::steady_clock::now();
+  const long from = clockReadings();
+  EXPECT_TRUE(waitFor([&] {
+    return clockReadings() - from >= readings && std::chrono::steady_clock::now() - start >= atLeast;
+  }, std::chrono::milliseconds(60000)));
+}
 
 ZARN_ScheduledJob* makeJob(const std::string& path, const std::string& method, int runDay, int runDayOfWeek,
                            int runMonth, int hour, int minute, long long runTimes) {

@@ -29,6 +29,13 @@ cimple::Datetime localTime(int year, int month, int day, int hour, int minute, i
 void setClock(const cimple::Datetime& at);
 void advanceClock(long long seconds);
 cimple::Datetime clockNow();
+// How often the scheduler has read the clock so far; each check of the
+// scheduling thread reads it.
+long clockReadings();
+// Waits until the scheduler has read the clock `readings` more times and at
+// least `atLeast` has passed: on a busy machine the scheduling thread may
+// wake up less often than its interval says.
+void waitForChecks(int readings, std::chrono::milliseconds atLeast);
 
 // --- jobs and the store ---------------------------------------------------
 // A job as the provider builds it; negative numbers leave a property null.
@@ -48,9 +55,10 @@ void writeStore(const std::string& jobList, const std::string& uniqueId);
 // --- misc -----------------------------------------------------------------
 std::string logText();
 void clearLog();
-// Polls `condition` until it holds or the deadline passes.
+// Polls `condition` until it holds or the deadline passes (only a hang
+// reaches the default).
 bool waitFor(const std::function<bool()>& condition,
-             std::chrono::milliseconds deadline = std::chrono::milliseconds(15000));
+             std::chrono::milliseconds deadline = std::chrono::milliseconds(60000));
 
 // Each test starts without a scheduler, with an empty store, a recording
 // tool, no log, and the clock at Wednesday 15 May 2024 10:30 in Europe/Berlin.

@@ -306,7 +306,7 @@ TEST_F(JobRun, MissedRunIsCaughtUpOnceWhenTheSchedulerIsMade) {
   EXPECT_TRUE(waitFor([] { return storedJobList().find("\"JobState\":7") != std::string::npos; }))
       << storedJobList();
   EXPECT_NE(std::string::npos, storedJobList().find("\"ScheduledStartTime\":\"20240515103100.000000+120\""));
-  usleep(100 * 1000);  // several checks of the running scheduling thread
+  waitForChecks(10, std::chrono::milliseconds(100));  // several checks of the running scheduling thread
   EXPECT_EQ(2u, toolCalls().size());
 }
 

@@ -1,10 +1,11 @@
 // The scheduler as a client meets it: the built module, loaded by the
 // in-house broker, with the stub tool in place of the method-invocation tool
-// and the real clock. A job scheduled a few seconds ahead runs within one
-// period of the scheduling thread (5 seconds); job control starts runs at
-// once (RequestStateChange(Start), "run now").
+// and the real clock. A job due a few seconds ahead runs at the next check of
+// the scheduling thread (every 5 seconds); job control starts runs at once
+// (RequestStateChange(Start), "run now").
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,20 +43,20 @@ bool waitFor(const std::function<bool()>& condition, int seconds) {
 }
 
 // The local time of day `ahead` seconds from now, as the interval Create
-// takes; waits past midnight rather than wrap into tomorrow.
+// takes (past midnight it wraps into tomorrow, which is still `ahead` away).
 CimValue timeOfDayAhead(int ahead) {
-  for (;;) {
-    const time_t at = time(nullptr) + ahead;
-    struct tm now {}, then {};
-    const time_t current = time(nullptr);
-    localtime_r(&current, &now);
-    localtime_r(&at, &then);
-    if (then.tm_mday == now.tm_mday) {
-      const uint64_t seconds = then.tm_hour * 3600 + then.tm_min * 60 + then.tm_sec;
-      return CimValue::dateTime(CimDateTime::interval(seconds * 1000000));
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-  }
+  const time_t at = time(nullptr) + ahead;
+  struct tm then {};
+  localtime_r(&at, &then);
+  const uint64_t seconds = then.tm_hour * 3600 + then.tm_min * 60 + then.tm_sec;
+  return CimValue::dateTime(CimDateTime::interval(seconds * 1000000));
+}
+
+MethodArgs jobArgs(const std::string& path, const CimValue& at, uint32_t runs) {
+  return {{"ObjectPath", CimValue::string(path)},
+          {"MethodName", CimValue::string("Run")},
+          {"JobRunTimes", CimValue::uint32(runs)},
+          {"RunStartInterval", at}};
 }
 
 class SchedulerBroker {
@@ -80,6 +81,26 @@ class SchedulerBroker {
     const CimValue* id = r.outArg("InstanceID");
     return id && !id->isNull() && !r.returnValue.isNull() && r.returnValue.asUnsigned() == 0 ? id->asString()
                                                                                                 : std::string();
+  }
+  // Create of a job that invokes Run on `path` and falls due within
+  // seconds. Its time of day is taken a little ahead of the clock; a Create
+  // that took longer than that finds the time passed today and makes the
+  // job due tomorrow, so such a job is deleted and made again with twice the
+  // lead. The InstanceID of the job due soon, or the empty text.
+  std::string createDueSoon(const std::string& path, uint32_t runs) {
+    for (int lead = 2; lead <= 256; lead *= 2) {
+      const std::string id = create(jobArgs(path, timeOfDayAhead(lead), runs));
+      if (id.empty()) return id;
+      const int64_t answered = static_cast<int64_t>(time(nullptr)) * 1000000;
+      const CimValue* start = property(id, "ScheduledStartTime");
+      // Tomorrow's time lies most of a day ahead; today's at most the lead.
+      if (start && !start->isNull() && start->asDateTime().microseconds() < answered + int64_t(12) * 3600 * 1000000)
+        return id;
+      CimObjectPath target = JOBS;
+      target.addKey("InstanceID", CimValue::string(id));
+      if (invoke(target, "Delete") != 0) return std::string();
+    }
+    return std::string();
   }
   std::vector<CimInstance> jobs() {
     RequestResult r = m_broker.enumerateInstances(CallContext::unauthenticated(), JOBS);
@@ -128,13 +149,6 @@ class SchedulerBroker {
   std::vector<CimInstance> m_last;
 };
 
-MethodArgs jobArgs(const std::string& path, const CimValue& at, uint32_t runs) {
-  return {{"ObjectPath", CimValue::string(path)},
-          {"MethodName", CimValue::string("Run")},
-          {"JobRunTimes", CimValue::uint32(runs)},
-          {"RunStartInterval", at}};
-}
-
 std::string runtimeFile() {
   return zarn_test::readFile(ZARN::installPath("var/lib/zarn/core/provider/provider-runtime.xml"));
 }
@@ -161,19 +175,20 @@ TEST_F(SchedulerEndToEnd, CreateRunEnumerateDeleteAndTheService) {
   EXPECT_EQ(1u, returned);
 
   const std::string path = "root/cimv2:ZARN_Backup.Name=\"it's; $(reboot)\"";
-  const std::string id = b.create(jobArgs(path, timeOfDayAhead(2), 0));
-  ASSERT_EQ("ZARN_ScheduledJob:0", id);
+  const std::string id = b.createDueSoon(path, 0);
+  ASSERT_EQ(0u, id.rfind("ZARN_ScheduledJob:", 0)) << id;
   const CimValue* start = b.property(id, "ScheduledStartTime");
   ASSERT_TRUE(start && !start->isNull());
   EXPECT_FALSE(start->asDateTime().isInterval());
 
-  // Runs within the next period of the scheduling thread; its output is the status.
+  // Runs at the next check of the scheduling thread after its time; its
+  // output is the status. Only a hang takes minutes.
   ASSERT_TRUE(waitFor(
       [&] {
         const CimValue* status = b.property(id, "JobStatus");
         return status && !status->isNull() && status->asString() == "invoked; all is well\n";
       },
-      15));
+      120));
   const std::vector<std::vector<std::string>> calls = toolCalls(true);
   ASSERT_EQ(1u, calls.size());
   EXPECT_EQ((std::vector<std::string>{"-c", path, "-m", "Run"}), calls[0]);
@@ -197,10 +212,13 @@ TEST_F(SchedulerEndToEnd, CreateRunEnumerateDeleteAndTheService) {
   EXPECT_EQ(0u, b.invoke(service, "StartService"));
 }
 
-int runSecondProcess(const char* filter = "--gtest_filter=SecondProcess.CatchesUpOnceAndReschedules") {
+// The second process runs the tests `filter` names, with SECOND_PROCESS
+// naming the object path of the job it is to look at.
+int runSecondProcess(const std::string& path,
+                     const char* filter = "--gtest_filter=SecondProcess.CatchesUpOnceAndReschedules") {
   const pid_t child = fork();
   if (child == 0) {
-    setenv(SECOND_PROCESS, "1", 1);
+    setenv(SECOND_PROCESS, path.c_str(), 1);
     execl("/proc/self/exe", "scheduler_broker_e2e", filter, static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -208,6 +226,19 @@ int runSecondProcess(const char* filter = "--gtest_filter=SecondProcess.CatchesU
   while (waitpid(child, &status, 0) < 0) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The runs the tool saw on `path` (begun, or `finished` only).
+size_t runsOf(const std::string& path, bool finished = false) {
+  size_t n = 0;
+  for (const std::vector<std::string>& call : toolCalls(finished)) n += call.size() > 1 && call[1] == path;
+  return n;
+}
+
+int64_t nowMicroseconds() {
+  struct timeval now {};
+  gettimeofday(&now, nullptr);
+  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_usec;
 }
 
 TEST_F(SchedulerEndToEnd, RestartLoadsTheStoreAndCatchesUpAMissedRunOnce) {
@@ -218,27 +249,44 @@ TEST_F(SchedulerEndToEnd, RestartLoadsTheStoreAndCatchesUpAMissedRunOnce) {
   RequestResult services = b.broker().enumerateInstances(CallContext::unauthenticated(), SERVICE);
   ASSERT_EQ(1u, services.instances.size());
   const CimObjectPath service = services.instances[0].path();
-  const std::string id = b.create(jobArgs("missed while down", timeOfDayAhead(2), 0));
-  ASSERT_FALSE(id.empty());
-  // Stopped before its first check, the scheduler never runs the job here:
-  // this process is down as far as the job is concerned.
-  EXPECT_EQ(0u, b.invoke(service, "StopService"));
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+  // Stopped before the job falls due, the scheduler never runs it here: this
+  // process is down as far as the job is concerned (a check under way at the
+  // stop looks at an earlier time, and the thread ends at its next wake-up).
+  // Create starts the scheduler, so the stop comes after it; a machine that
+  // took longer than the lead gets another job with a longer one.
+  std::string path, id;
+  int64_t due = 0;
+  for (int lead = 2;; lead *= 2) {
+    ASSERT_LE(lead, 256) << "no Create and StopService within minutes";
+    path = "missed while down " + std::to_string(lead);
+    id = b.create(jobArgs(path, timeOfDayAhead(lead), 0));
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(0u, b.invoke(service, "StopService"));
+    const int64_t stopped = nowMicroseconds();
+    const CimValue* start = b.property(id, "ScheduledStartTime");
+    ASSERT_TRUE(start && !start->isNull());
+    due = start->asDateTime().microseconds();
+    if (stopped < due && due < stopped + int64_t(12) * 3600 * 1000000) break;
+    CimObjectPath target = JOBS;
+    target.addKey("InstanceID", CimValue::string(id));
+    ASSERT_EQ(0u, b.invoke(target, "Delete"));
+  }
+  ASSERT_TRUE(waitFor([due] { return nowMicroseconds() > due; }, 600));
+  EXPECT_EQ(0u, runsOf(path));
 
-  ASSERT_EQ(0, runSecondProcess());
-  const std::vector<std::vector<std::string>> calls = toolCalls(true);
-  ASSERT_EQ(1u, calls.size());
-  EXPECT_EQ("missed while down", calls[0][1]);
+  ASSERT_EQ(0, runSecondProcess(path));
+  EXPECT_EQ(1u, runsOf(path, true));
 }
 
 // The second process: a new broker and module over the store the first left.
 TEST(SecondProcess, CatchesUpOnceAndReschedules) {
-  if (std::getenv(SECOND_PROCESS) == nullptr) GTEST_SKIP() << "runs as the second process of the restart test";
+  const char* path = std::getenv(SECOND_PROCESS);
+  if (path == nullptr) GTEST_SKIP() << "runs as the second process of the restart test";
   SchedulerBroker b;
   ASSERT_TRUE(b.ready());
   std::vector<CimInstance> jobs = b.jobs();  // the first request makes the scheduler
   ASSERT_EQ(1u, jobs.size());
-  ASSERT_TRUE(waitFor([] { return toolCalls(true).size() == 1; }, 10));
+  ASSERT_TRUE(waitFor([path] { return runsOf(path, true) == 1; }, 120));
   jobs = b.jobs();
   const CimValue* start = jobs[0].get("ScheduledStartTime");
   ASSERT_TRUE(start && !start->isNull());
@@ -246,7 +294,7 @@ TEST(SecondProcess, CatchesUpOnceAndReschedules) {
   EXPECT_GT(start->asDateTime().microseconds(),
             static_cast<int64_t>(time(nullptr) + 12 * 3600) * 1000000);
   std::this_thread::sleep_for(std::chrono::seconds(6));
-  EXPECT_EQ(1u, toolCalls().size());
+  EXPECT_EQ(1u, runsOf(path));
 }
 
 // The stack's settings file with `properties` besides the logging ones.
@@ -331,7 +379,7 @@ TEST_F(SchedulerEndToEnd, AKeptOutcomeOutlivesTheProcess) {
     EXPECT_EQ(0u, b.control(id, 2));
     ASSERT_TRUE(waitFor([&] { return b.state(id) == "10"; }, 60));
   }
-  EXPECT_EQ(0, runSecondProcess("--gtest_filter=SecondProcess.ShowsTheKeptOutcome"));
+  EXPECT_EQ(0, runSecondProcess("kept", "--gtest_filter=SecondProcess.ShowsTheKeptOutcome"));
   setToolStatus(0);
 }
 

@@ -270,7 +270,7 @@ TEST_F(Scheduler, SchedulingThreadStartsOnceAndStopsAtItsNextWakeUp) {
   // A start before the thread saw the stop keeps it running.
   EXPECT_EQ(0, s->stopScheduler());
   EXPECT_EQ(0, s->startScheduler());
-  usleep(350 * 1000);  // three wake-ups
+  waitForChecks(6, std::chrono::milliseconds(350));  // three wake-ups or more
   EXPECT_EQ(1u, SchedulerImpl::threadValid.get());
   EXPECT_EQ(0, s->stopScheduler());
   ASSERT_TRUE(waitFor([] { return SchedulerImpl::threadValid.get() == 0; }));
