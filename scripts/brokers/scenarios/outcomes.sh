@@ -1,0 +1,79 @@
+# How a run ended and steering a job: a job whose call fails is run (now, by
+# RequestStateChange(2) where the module offers job control, else at a time
+# of day a few seconds ahead) and its JobState, ErrorCode and
+# ErrorDescription are shown; then a recurring job is suspended
+# (RequestStateChange(3), JobState 5) and started again
+# (RequestStateChange(2), JobState 2).
+source "$scripts_dir/jobs.sh"
+
+# Waits for the job's run to have ended: its output or its outcome is there
+# and it is not running (JobState 4).
+run_ended() {  # ID
+  local state
+  state=$(job_property "$1" JobState)
+  [ -n "$state" ] && [ "$state" != 4 ] || return 1
+  [ -n "$(job_property "$1" JobStatus)" ] || [ -n "$(job_property "$1" ErrorCode)" ]
+}
+
+expect() {  # WHAT EXPECTED GOT
+  if [ "$2" = "$3" ]; then
+    printf '%s: %s (as expected)\n' "$1" "${3:-null}"
+  else
+    printf '%s: %s, expected %s\n' "$1" "${3:-null}" "$2"
+  fi
+}
+
+scenario_main() {
+  local control=0
+  # The class MOF the install brought says whether the job offers its
+  # inherited job-control methods.
+  grep -q 'RequestStateChange' "$schema_dir/ZARN_Internal_Module.mof" && control=1
+  # A time of day that has just passed: the job's next scheduled run is
+  # nearly a day away, so only "run now" runs it.
+  local passed
+  passed=$(printf '00000000%s.000000:000' "$(date -d '-1 minute' +%H%M%S)")
+
+  say "A job whose call fails (an object path that does not exist)"
+  local at=$passed
+  [ "$control" = 1 ] || at=$(time_of_day_in 5)
+  local failing
+  failing=$(create_job "root/cimv2:ZARN_NoSuchClass" NoSuchMethod "JobRunTimes=2,RunStartInterval=$at") ||
+    { echo "Create failed"; return 1; }
+  show_job "$failing"
+  if [ "$control" = 1 ]; then
+    say "Run it now: RequestStateChange(RequestedState=2) on the waiting job"
+    job_method "$failing" RequestStateChange RequestedState=2
+  else
+    say "This module has no job control (RequestStateChange is not in its class MOF): waiting for the run at ${at:8:2}:${at:10:2}:${at:12:2}"
+    job_method "$failing" RequestStateChange RequestedState=2
+  fi
+  if wait_until 120 run_ended "$failing"; then
+    echo "The run ended."
+  else
+    echo "The run did not end within 120 s."
+  fi
+  show_job "$failing"
+  local code
+  code=$(job_property "$failing" ErrorCode)
+  if [ -n "$code" ] && [ "$code" != 0 ]; then
+    echo "A failed run: ErrorCode $code, ErrorDescription: $(job_property "$failing" ErrorDescription)"
+  else
+    echo "The failed run is not told apart: ErrorCode ${code:-null}, JobState $(job_property "$failing" JobState)"
+  fi
+
+  say "A recurring job (JobRunTimes=0): Suspend and Start"
+  local recurring
+  recurring=$(create_job "root/cimv2:ZARN_Authentication" CreateSessionToken "JobRunTimes=0,RunStartInterval=$passed") ||
+    { echo "Create failed"; delete_job "$failing"; return 1; }
+  expect "JobState after Create" 2 "$(job_property "$recurring" JobState)"
+  job_method "$recurring" RequestStateChange RequestedState=3
+  expect "JobState after RequestStateChange(3) Suspend" 5 "$(job_property "$recurring" JobState)"
+  job_method "$recurring" RequestStateChange RequestedState=2
+  expect "JobState after RequestStateChange(2) Start" 2 "$(job_property "$recurring" JobState)"
+  show_job "$recurring"
+
+  say "Deleting both jobs"
+  delete_job "$failing"
+  delete_job "$recurring"
+  wbem ein "$job_class"
+}
