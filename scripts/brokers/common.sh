@@ -66,6 +66,11 @@ wait_until() {  # CAP command...
   done
 }
 
+# Where the broker listens: 127.0.0.1 only.
+show_listening() {  # PORT
+  printf 'Listening on port %s: %s\n' "$1" "$(ss -Hltn "sport = :$1" | awk '{print $4}' | tr '\n' ' ')"
+}
+
 port_free() {
   ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }

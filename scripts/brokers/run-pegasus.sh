@@ -75,6 +75,7 @@ wait_until 120 cimcli -n root/cimv2 ni CIM_ManagedElement ||
   wait_until 60 wbemcli ecn "$broker_url/root/cimv2" ||
   fail "cimserver does not answer"
 cimserver --version | sed 's/^/cimserver version /'
+show_listening "$port"
 
 say "Putting the module into the broker"
 # A run that ended without its clean-up may have left the module registered.

@@ -87,6 +87,7 @@ if ! wait_until 60 wbemcli ecn "$broker_url/root/interop"; then
   fail "sfcbd does not answer on port $port"
 fi
 sfcbd --version | head -n 1
+show_listening "$port"
 
 run_scenario "$scenario"
 
