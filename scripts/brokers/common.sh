@@ -83,11 +83,12 @@ install_project() {  # BROKER
   esac
   say "Building $source_dir and installing it into $root"
   bash "$source_dir/scripts/install-deps.sh" >/dev/null
+  mkdir -p "$build_dir"
   cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZARN_BUILD_TESTS=OFF -DZARN_BUILD_BENCH=OFF >"$build_dir.cmake.log" 2>&1 ||
-    { cat "$build_dir.cmake.log" >&2; fail "cmake failed"; }
-  cmake --build "$build_dir" -j "$jobs" >"$build_dir.build.log" 2>&1 ||
-    { tail -n 40 "$build_dir.build.log" >&2; fail "the build failed (log: $build_dir.build.log)"; }
+    -DZARN_BUILD_TESTS=OFF -DZARN_BUILD_BENCH=OFF >"$build_dir/broker-scripts-cmake.log" 2>&1 ||
+    { cat "$build_dir/broker-scripts-cmake.log" >&2; fail "cmake failed"; }
+  cmake --build "$build_dir" -j "$jobs" >"$build_dir/broker-scripts-build.log" 2>&1 ||
+    { tail -n 40 "$build_dir/broker-scripts-build.log" >&2; fail "the build failed (log: $build_dir/broker-scripts-build.log)"; }
   rm -rf "$root"
   cmake --install "$build_dir" --prefix "$root" >/dev/null
   module_so=$root/lib/cmpi/libZARN_Internal_Module.so

@@ -35,6 +35,7 @@ state=$build_dir/sfcb-$port
 rm -rf "$state"
 mkdir -p "$state"
 config=$state/sfcb.cfg
+provider_dirs=$(sed -n 's/^ *providerDirs: *//p' "$prefix/etc/sfcb/sfcb.cfg")
 sed -e '/^ *\(httpPort\|enableHttp\|enableHttps\|httpLocalOnly\|doBasicAuth\|providerDirs\|httpSocketPath\|localSocketPath\):/d' \
   "$prefix/etc/sfcb/sfcb.cfg" > "$config"
 cat >> "$config" <<EOF
@@ -43,7 +44,7 @@ httpPort: $port
 httpLocalOnly: true
 enableHttps: false
 doBasicAuth: false
-providerDirs: $prefix/lib/sfcb $prefix/lib $prefix/lib/cmpi $root/lib/cmpi
+providerDirs: ${provider_dirs:-$prefix/lib/sfcb} $root/lib/cmpi
 httpSocketPath: $state/http.socket
 localSocketPath: $state/local.socket
 EOF
