@@ -28,7 +28,8 @@ fail() { printf '%s: %s\n' "$(basename "$0")" "$*" >&2; exit 1; }
 
 # Runs a client command, showing it and its output; a failing command is
 # shown with its exit status and does not end the script (a refusal is often
-# what a scenario wants to show).
+# what a scenario wants to show). The status is left in last_status.
+last_status=0
 show() {
   printf '\n$ %s\n' "$(quote_args "${1##*/}" "${@:2}")"
   local status=0
@@ -38,6 +39,7 @@ show() {
     timeout 120 "$@" || status=$?
   fi
   [ "$status" -eq 0 ] || printf '(exit status %d)\n' "$status"
+  last_status=$status
   return 0
 }
 

@@ -40,22 +40,31 @@ scenario_main() {
   failing=$(create_job "root/cimv2:ZARN_NoSuchClass" NoSuchMethod "JobRunTimes=2,RunStartInterval=$at") ||
     { echo "Create failed"; return 1; }
   show_job "$failing"
+  local due=1
   if [ "$control" = 1 ]; then
     say "Run it now: RequestStateChange(RequestedState=2) on the waiting job"
     job_method "$failing" RequestStateChange RequestedState=2
+    if [ "$last_status" -ne 0 ]; then
+      echo "Run now was refused; the job's next scheduled run is a day away."
+      due=0
+    fi
   else
     say "This module has no job control (RequestStateChange is not in its class MOF): waiting for the run at ${at:8:2}:${at:10:2}:${at:12:2}"
     job_method "$failing" RequestStateChange RequestedState=2
   fi
-  if wait_until 120 run_ended "$failing"; then
-    echo "The run ended."
-  else
-    echo "The run did not end within 120 s."
+  if [ "$due" = 1 ]; then
+    if wait_until 120 run_ended "$failing"; then
+      echo "The run ended."
+    else
+      echo "The run did not end within 120 s."
+    fi
   fi
   show_job "$failing"
   local code
   code=$(job_property "$failing" ErrorCode)
-  if [ -n "$code" ] && [ "$code" != 0 ]; then
+  if [ "$due" = 0 ]; then
+    echo "No run happened: there is no outcome to tell."
+  elif [ -n "$code" ] && [ "$code" != 0 ]; then
     echo "A failed run: ErrorCode $code, ErrorDescription: $(job_property "$failing" ErrorDescription)"
   else
     echo "The failed run is not told apart: ErrorCode ${code:-null}, JobState $(job_property "$failing" JobState)"
