@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the broker scripts share; sourced by run-sfcb.sh and run-pegasus.sh.
 #
 # Settings (environment):

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for scenarios about scheduled jobs (sourced by the scenarios that use them).
 
 job_class=ZARN_ScheduledJob

@@ -14,11 +14,13 @@
 #   ZARN_PEGASUS_PORT  the HTTP port it gets (default 25988)
 # and the settings of common.sh. Scenarios are scripts/brokers/scenarios/*.sh.
 # Not for CI: it needs the broker built and runs it as root.
+# shellcheck source=scripts/brokers/common.sh
 source "$(dirname "$0")/common.sh"
 
 scenario=${1:-smoke}
 [ -f "$scripts_dir/scenarios/$scenario.sh" ] || run_scenario "$scenario"
-export PEGASUS_HOME=$(realpath -m "${ZARN_PEGASUS_HOME:-$brokers_dir/pegasus}")
+PEGASUS_HOME=$(realpath -m "${ZARN_PEGASUS_HOME:-$brokers_dir/pegasus}")
+export PEGASUS_HOME
 port=${ZARN_PEGASUS_PORT:-25988}
 [ -x "$PEGASUS_HOME/bin/cimserver" ] ||
   fail "no OpenPegasus in $PEGASUS_HOME (build it with scripts/brokers/build-brokers.sh pegasus SRC, or set ZARN_PEGASUS_HOME)"

@@ -14,6 +14,7 @@
 #   ZARN_SFCB_PORT    the HTTP port it gets (default 15988)
 # and the settings of common.sh. Scenarios are scripts/brokers/scenarios/*.sh.
 # Not for CI: it needs the broker built and runs it as root.
+# shellcheck source=scripts/brokers/common.sh
 source "$(dirname "$0")/common.sh"
 
 scenario=${1:-smoke}

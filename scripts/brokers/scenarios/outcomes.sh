@@ -1,9 +1,11 @@
+# shellcheck shell=bash
 # How a run ended and steering a job: a job whose call fails is run (now, by
 # RequestStateChange(2) where the module offers job control, else at a time
 # of day a few seconds ahead) and its JobState, ErrorCode and
 # ErrorDescription are shown; then a recurring job is suspended
 # (RequestStateChange(3), JobState 5) and started again
 # (RequestStateChange(2), JobState 2).
+# shellcheck source=scripts/brokers/jobs.sh
 source "$scripts_dir/jobs.sh"
 
 # Waits for the job's run to have ended: its output or its outcome is there

@@ -1,5 +1,7 @@
+# shellcheck shell=bash
 # The module answers in the broker: its classes, the scheduler service, a job
 # created, enumerated and deleted, and a session token.
+# shellcheck source=scripts/brokers/jobs.sh
 source "$scripts_dir/jobs.sh"
 
 scenario_main() {
