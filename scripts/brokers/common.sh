@@ -29,16 +29,19 @@ fail() { printf '%s: %s\n' "$(basename "$0")" "$*" >&2; exit 1; }
 
 # Runs a client command, showing it and its output; a failing command is
 # shown with its exit status and does not end the script (a refusal is often
-# what a scenario wants to show). The status is left in last_status.
+# what a scenario wants to show). The status is left in last_status, the
+# output (standard output and error) in last_output.
 last_status=0
+last_output=
 show() {
   printf '\n$ %s\n' "$(quote_args "${1##*/}" "${@:2}")"
   local status=0
   if [ "$(type -t "$1")" = function ]; then
-    "$@" || status=$?
+    last_output=$("$@" 2>&1) || status=$?
   else
-    timeout 120 "$@" || status=$?
+    last_output=$(timeout 120 "$@" 2>&1) || status=$?
   fi
+  [ -z "$last_output" ] || printf '%s\n' "$last_output"
   [ "$status" -eq 0 ] || printf '(exit status %d)\n' "$status"
   last_status=$status
   return 0

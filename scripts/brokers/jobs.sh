@@ -53,7 +53,9 @@ show_job() {  # ID
 }
 
 # Invokes a method on a job with pywbemcli when there (it types the
-# parameters from the class), else with wbemcli.
+# parameters from the class), else with wbemcli. The method's return value
+# is left in last_return (empty when the call failed).
+last_return=
 job_method() {  # ID METHOD [Name=value ...]
   local id=$1 method=$2
   shift 2
@@ -61,11 +63,38 @@ job_method() {  # ID METHOD [Name=value ...]
     local args=()
     for p in "$@"; do args+=(-p "$p"); done
     pywbem instance invokemethod "$(job_path "$id")" "$method" "${args[@]}"
+    last_return=$(printf '%s\n' "$last_output" | sed -n 's/^ReturnValue=\([0-9]*\).*/\1/p' | head -n 1)
   else
     local params=$method
     [ "$#" -eq 0 ] || params="$method.$(IFS=,; echo "$*")"
     show wbemcli cm "$broker_url/$namespace:$(job_path "$id")" "$params"
+    last_return=$(printf '%s\n' "$last_output" | sed -n "s/.* $method: \([0-9]*\).*/\1/p" | head -n 1)
   fi
+  [ "$last_status" -eq 0 ] || last_return=
+}
+
+# Waits for the job's run to have ended: its output or its outcome is there
+# and it is not running (JobState 4).
+run_ended() {  # ID
+  local state
+  state=$(job_property "$1" JobState)
+  [ -n "$state" ] && [ "$state" != 4 ] || return 1
+  [ -n "$(job_property "$1" JobStatus)" ] || [ -n "$(job_property "$1" ErrorCode)" ]
+}
+
+# Says whether what a step left is what it should have.
+expect() {  # WHAT EXPECTED GOT
+  if [ "$2" = "$3" ]; then
+    printf '%s: %s (as expected)\n' "$1" "${3:-null}"
+  else
+    printf '%s: %s, expected %s\n' "$1" "${3:-null}" "$2"
+  fi
+}
+
+# True when the module offers the job-control methods CIM_ConcreteJob
+# defines (the class MOF the install brought overrides them).
+has_job_control() {
+  grep -q 'RequestStateChange' "$schema_dir/ZARN_Internal_Module.mof"
 }
 
 delete_job() {  # ID
@@ -77,4 +106,10 @@ delete_job() {  # ID
 time_of_day_in() {  # SECONDS
   while [ "$(date -d "+$(($1 + 3)) seconds" +%j)" != "$(date +%j)" ]; do sleep 1; done
   printf '00000000%s.000000:000' "$(date -d "+$1 seconds" +%H%M%S)"
+}
+
+# A time of day that has just passed, as a CIM interval: a job given it runs
+# next nearly a day later, so within a scenario only "run now" runs it.
+time_of_day_passed() {
+  printf '00000000%s.000000:000' "$(date -d '-1 minute' +%H%M%S)"
 }

@@ -4,10 +4,10 @@
 # broker the way a packaged install does (zarn-register pegasus: the class MOF
 # into root/cimv2, the registration MOF into root/PG_InterOp), adds the root's
 # lib/cmpi to the broker's providerDir, starts cimserver on 127.0.0.1 only,
-# runs a scenario with wbemcli (and pywbemcli when there), then takes the
+# runs the scenarios with wbemcli (and pywbemcli when there), then takes the
 # module out again, stops the broker and puts its configuration back.
 #
-#   bash scripts/brokers/run-pegasus.sh [SCENARIO]     (default: smoke)
+#   bash scripts/brokers/run-pegasus.sh [SCENARIO...]     (default: smoke)
 #
 # The broker is not built here (build-brokers.sh pegasus does that):
 #   ZARN_PEGASUS_HOME  its PEGASUS_HOME (default BROKERS/pegasus)
@@ -17,8 +17,11 @@
 # shellcheck source=scripts/brokers/common.sh
 source "$(dirname "$0")/common.sh"
 
-scenario=${1:-smoke}
-[ -f "$scripts_dir/scenarios/$scenario.sh" ] || run_scenario "$scenario"
+scenarios=("$@")
+[ "${#scenarios[@]}" -gt 0 ] || scenarios=(smoke)
+for scenario in "${scenarios[@]}"; do
+  [ -f "$scripts_dir/scenarios/$scenario.sh" ] || run_scenario "$scenario"
+done
 PEGASUS_HOME=$(realpath -m "${ZARN_PEGASUS_HOME:-$brokers_dir/pegasus}")
 export PEGASUS_HOME
 port=${ZARN_PEGASUS_PORT:-25988}
@@ -86,7 +89,9 @@ registered=1
 ZARN_ROOT=$root "$root/bin/zarn-register" pegasus
 show cimprovider -l -s
 
-run_scenario "$scenario"
+for scenario in "${scenarios[@]}"; do
+  run_scenario "$scenario"
+done
 
 say "Provider processes of the broker"
 ps -o pid,args -C cimprovagt | sed 's/^/  /' || true

@@ -4,10 +4,10 @@
 # the broker's root/cimv2 the way a packaged install does (zarn-register sfcb:
 # sfcbstage, sfcbrepos -f), starts sfcbd with a private copy of its sfcb.cfg
 # (providerDirs with the root's lib/cmpi, 127.0.0.1 only, its own port and
-# sockets, no authentication), runs a scenario with wbemcli (and pywbemcli
+# sockets, no authentication), runs the scenarios with wbemcli (and pywbemcli
 # when there), then stops the broker and unstages the module again.
 #
-#   bash scripts/brokers/run-sfcb.sh [SCENARIO]     (default: smoke)
+#   bash scripts/brokers/run-sfcb.sh [SCENARIO...]     (default: smoke)
 #
 # The broker is not built here (build-brokers.sh sfcb does that):
 #   ZARN_SFCB_PREFIX  its install prefix (default BROKERS/sfcb)
@@ -17,8 +17,11 @@
 # shellcheck source=scripts/brokers/common.sh
 source "$(dirname "$0")/common.sh"
 
-scenario=${1:-smoke}
-[ -f "$scripts_dir/scenarios/$scenario.sh" ] || run_scenario "$scenario"
+scenarios=("$@")
+[ "${#scenarios[@]}" -gt 0 ] || scenarios=(smoke)
+for scenario in "${scenarios[@]}"; do
+  [ -f "$scripts_dir/scenarios/$scenario.sh" ] || run_scenario "$scenario"
+done
 prefix=$(realpath -m "${ZARN_SFCB_PREFIX:-$brokers_dir/sfcb}")
 port=${ZARN_SFCB_PORT:-15988}
 [ -x "$prefix/sbin/sfcbd" ] ||
@@ -91,7 +94,9 @@ fi
 sfcbd --version | head -n 1
 show_listening "$port"
 
-run_scenario "$scenario"
+for scenario in "${scenarios[@]}"; do
+  run_scenario "$scenario"
+done
 
 say "Processes of the broker"
 ps -o pid,args -g "$sfcbd_pid" | sed 's/^/  /' || true

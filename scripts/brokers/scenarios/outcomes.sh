@@ -8,32 +8,15 @@
 # shellcheck source=scripts/brokers/jobs.sh
 source "$scripts_dir/jobs.sh"
 
-# Waits for the job's run to have ended: its output or its outcome is there
-# and it is not running (JobState 4).
-run_ended() {  # ID
-  local state
-  state=$(job_property "$1" JobState)
-  [ -n "$state" ] && [ "$state" != 4 ] || return 1
-  [ -n "$(job_property "$1" JobStatus)" ] || [ -n "$(job_property "$1" ErrorCode)" ]
-}
-
-expect() {  # WHAT EXPECTED GOT
-  if [ "$2" = "$3" ]; then
-    printf '%s: %s (as expected)\n' "$1" "${3:-null}"
-  else
-    printf '%s: %s, expected %s\n' "$1" "${3:-null}" "$2"
-  fi
-}
-
 scenario_main() {
   local control=0
   # The class MOF the install brought says whether the job offers its
   # inherited job-control methods.
-  grep -q 'RequestStateChange' "$schema_dir/ZARN_Internal_Module.mof" && control=1
+  has_job_control && control=1
   # A time of day that has just passed: the job's next scheduled run is
   # nearly a day away, so only "run now" runs it.
   local passed
-  passed=$(printf '00000000%s.000000:000' "$(date -d '-1 minute' +%H%M%S)")
+  passed=$(time_of_day_passed)
 
   say "A job whose call fails (an object path that does not exist)"
   local at=$passed
@@ -78,8 +61,10 @@ scenario_main() {
     { echo "Create failed"; delete_job "$failing"; return 1; }
   expect "JobState after Create" 2 "$(job_property "$recurring" JobState)"
   job_method "$recurring" RequestStateChange RequestedState=3
+  expect "RequestStateChange(3) returned" 0 "$last_return"
   expect "JobState after RequestStateChange(3) Suspend" 5 "$(job_property "$recurring" JobState)"
   job_method "$recurring" RequestStateChange RequestedState=2
+  expect "RequestStateChange(2) returned" 0 "$last_return"
   expect "JobState after RequestStateChange(2) Start" 2 "$(job_property "$recurring" JobState)"
   show_job "$recurring"
 
