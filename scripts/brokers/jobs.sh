@@ -5,7 +5,7 @@ job_class=ZARN_ScheduledJob
 # The properties a person looks at to see how a job stands and how its last
 # run went.
 job_properties=(InstanceID JobState ErrorCode ErrorDescription StartTime ElapsedTime
-  TimeOfLastStateChange JobRunTimes RunStartInterval ObjectPath MethodName JobStatus)
+  TimeOfLastStateChange TimeBeforeRemoval JobRunTimes RunStartInterval ObjectPath MethodName JobStatus)
 
 job_path() { printf '%s.InstanceID="%s"' "$job_class" "$1"; }
 
