@@ -122,6 +122,12 @@ configure_tool() {  # URL
   esac
 }
 
+# Where the method-invocation tool sends the call of each run; it reads its
+# settings at every run.
+set_tool_url() {  # URL
+  sed -i "s|name=\"cim_url\" value=\"[^\"]*\"|name=\"cim_url\" value=\"$1\"|" "$root/etc/zarn/zarn.xml"
+}
+
 # Clients, shown with their output as a person would type them. wbemcli
 # takes the URL with the path; pywbemcli the server and the namespace.
 wbem() {  # [-nl] OPERATION PATH [ARGS...]
