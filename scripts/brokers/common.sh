@@ -23,6 +23,8 @@ brokers_dir=$(realpath -m "${ZARN_BROKERS:-/work/brokers}")
 venv_dir=$(realpath -m "${ZARN_PYWBEM_VENV:-$brokers_dir/venv}")
 jobs=${ZARN_JOBS:-6}
 namespace=root/cimv2
+# Interrupted, the scripts still clean up (their EXIT traps).
+trap 'exit 130' INT TERM
 
 say() { printf '\n=== %s\n' "$*"; }
 fail() { printf '%s: %s\n' "$(basename "$0")" "$*" >&2; exit 1; }
@@ -43,6 +45,7 @@ show() {
   fi
   [ -z "$last_output" ] || printf '%s\n' "$last_output"
   [ "$status" -eq 0 ] || printf '(exit status %d)\n' "$status"
+  [ "$status" -ne 124 ] || printf '(no answer within 120 s: the broker may be hung)\n'
   last_status=$status
   return 0
 }
