@@ -158,6 +158,20 @@ run_scenario() {  # NAME
   scenario_main
 }
 
+# The broker's processes that have the module loaded, with the ZARN_ROOT
+# they inherited.
+show_module_processes() {  # PID...
+  local pid found=0
+  for pid in "$@"; do
+    if grep -q 'libZARN_Internal_Module.so' "/proc/$pid/maps" 2>/dev/null; then
+      found=1
+      printf '  %s %s (%s)\n' "$pid" "$(tr '\0' ' ' < "/proc/$pid/cmdline")" \
+        "$(tr '\0' '\n' < "/proc/$pid/environ" | grep '^ZARN_ROOT=' || echo 'no ZARN_ROOT')"
+    fi
+  done
+  [ "$found" = 1 ] || echo "  none has the module loaded"
+}
+
 show_module_log() {
   if [ -n "${zarn_log:-}" ] && [ -f "$zarn_log" ]; then
     say "The module's log ($zarn_log), last lines"

@@ -93,6 +93,7 @@ for scenario in "${scenarios[@]}"; do
   run_scenario "$scenario"
 done
 
-say "Provider processes of the broker"
-ps -o pid,args -C cimprovagt | sed 's/^/  /' || true
+say "The broker's provider agents with the module loaded"
+# shellcheck disable=SC2046
+show_module_processes $(ps -o pid= -C cimprovagt)
 show_module_log

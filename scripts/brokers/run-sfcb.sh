@@ -98,6 +98,7 @@ for scenario in "${scenarios[@]}"; do
   run_scenario "$scenario"
 done
 
-say "Processes of the broker"
-ps -o pid,args -g "$sfcbd_pid" | sed 's/^/  /' || true
+say "The broker's processes with the module loaded"
+# shellcheck disable=SC2046
+show_module_processes $(ps -o pid= -g "$sfcbd_pid")
 show_module_log
