@@ -148,7 +148,8 @@ pywbem() {
 }
 
 # Runs scenarios/NAME.sh: it defines scenario_main, which talks to the broker
-# at $broker_url with the helpers above.
+# at $broker_url with the helpers above; the broker's script gives it
+# stop_broker and start_broker too.
 run_scenario() {  # NAME
   local file=$scripts_dir/scenarios/$1.sh
   [ -f "$file" ] || fail "no scenario '$1' (have: $(cd "$scripts_dir/scenarios" && ls | sed 's/\.sh$//' | tr '\n' ' '))"

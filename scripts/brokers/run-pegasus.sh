@@ -45,6 +45,21 @@ saved_planned=$(mktemp)
 cp "$planned" "$saved_planned"
 registered=0
 started=0
+# start_broker and stop_broker are also there for scenarios.
+start_broker() {
+  # The provider agent inherits cimserver's environment.
+  ZARN_ROOT=$root cimserver
+  started=1
+  wait_until 120 wbemcli ecn "$broker_url/root/PG_InterOp" || fail "cimserver does not answer on port $port"
+}
+
+stop_broker() {
+  cimserver -s || true
+  wait_until 60 bash -c '! cimserver --status 2>/dev/null | grep -qi "is running"' ||
+    echo "cimserver did not stop within 60 s" >&2
+  started=0
+}
+
 cleanup() {
   local status=$?
   if [ "${ZARN_KEEP:-0}" = 1 ] && [ "$started" = 1 ]; then
@@ -55,11 +70,7 @@ cleanup() {
   if [ "$registered" = 1 ]; then
     ZARN_ROOT=$root "$root/bin/zarn-register" pegasus --unregister || true
   fi
-  if [ "$started" = 1 ]; then
-    cimserver -s || true
-    wait_until 60 bash -c '! cimserver --status 2>/dev/null | grep -qi "is running"' ||
-      echo "cimserver did not stop within 60 s" >&2
-  fi
+  [ "$started" = 0 ] || stop_broker
   cp "$saved_planned" "$planned"
   rm -f "$saved_planned"
   return $status
@@ -73,12 +84,7 @@ cimconfig -p -s enableHttpsConnection=false
 cimconfig -p -s enableAuthentication=false
 cimconfig -p -s listenAddress=127.0.0.1
 cimconfig -p -s "providerDir=$PEGASUS_HOME/lib:$root/lib/cmpi"
-# The provider agent inherits cimserver's environment.
-ZARN_ROOT=$root cimserver
-started=1
-wait_until 120 cimcli -n root/cimv2 ni CIM_ManagedElement ||
-  wait_until 60 wbemcli ecn "$broker_url/root/cimv2" ||
-  fail "cimserver does not answer"
+start_broker
 cimserver --version | sed 's/^/cimserver version /'
 show_listening "$port"
 
@@ -94,6 +100,7 @@ for scenario in "${scenarios[@]}"; do
 done
 
 say "The broker's provider agents with the module loaded"
+[ "$started" = 1 ] || start_broker
 # shellcheck disable=SC2046
 show_module_processes $(ps -o pid= -C cimprovagt)
 show_module_log

@@ -56,6 +56,27 @@ broker_log=$state/sfcbd.log
 
 staged=0
 sfcbd_pid=
+
+# start_broker and stop_broker are also there for scenarios.
+start_broker() {
+  # Its own session and process group, so that stopping it ends its children.
+  ZARN_ROOT=$root setsid sfcbd -c "$config" >>"$broker_log" 2>&1 &
+  sfcbd_pid=$!
+  if ! wait_until 60 wbemcli ecn "$broker_url/root/interop"; then
+    cat "$broker_log" >&2
+    fail "sfcbd does not answer on port $port"
+  fi
+}
+
+stop_broker() {
+  [ -n "$sfcbd_pid" ] || return 0
+  # sfcbd and its provider and HTTP processes share its process group.
+  kill -TERM -- "-$sfcbd_pid" 2>/dev/null || true
+  wait_until 30 bash -c "! kill -0 -- -$sfcbd_pid" || kill -KILL -- "-$sfcbd_pid" 2>/dev/null || true
+  wait "$sfcbd_pid" 2>/dev/null || true
+  sfcbd_pid=
+}
+
 cleanup() {
   local status=$?
   if [ "${ZARN_KEEP:-0}" = 1 ] && [ -n "$sfcbd_pid" ]; then
@@ -64,10 +85,7 @@ cleanup() {
   fi
   say "Cleaning up"
   if [ -n "$sfcbd_pid" ]; then
-    # sfcbd and its provider and HTTP processes share its process group.
-    kill -TERM -- "-$sfcbd_pid" 2>/dev/null || true
-    wait_until 30 bash -c "! kill -0 -- -$sfcbd_pid" || kill -KILL -- "-$sfcbd_pid" 2>/dev/null || true
-    wait "$sfcbd_pid" 2>/dev/null || true
+    stop_broker
     echo "sfcbd stopped (its log: $broker_log)"
   fi
   if [ "$staged" = 1 ]; then
@@ -84,13 +102,8 @@ staged=1
 ZARN_ROOT=$root "$root/bin/zarn-register" sfcb
 
 say "Starting sfcbd on 127.0.0.1:$port (configuration $config)"
-# Its own session and process group, so that stopping it ends its children.
-ZARN_ROOT=$root setsid sfcbd -c "$config" >"$broker_log" 2>&1 &
-sfcbd_pid=$!
-if ! wait_until 60 wbemcli ecn "$broker_url/root/interop"; then
-  cat "$broker_log" >&2
-  fail "sfcbd does not answer on port $port"
-fi
+: >"$broker_log"
+start_broker
 sfcbd --version | head -n 1
 show_listening "$port"
 
@@ -99,6 +112,7 @@ for scenario in "${scenarios[@]}"; do
 done
 
 say "The broker's processes with the module loaded"
+[ -n "$sfcbd_pid" ] || start_broker
 # shellcheck disable=SC2046
 show_module_processes $(ps -o pid= -g "$sfcbd_pid")
 show_module_log
