@@ -1,7 +1,8 @@
 // The session files of the authentication provider.
 //
 // A session is an empty file named "<user>-<token>" in one directory; its
-// modification time is the moment the session began. The store keeps an
+// modification time is the moment the session began (the rules are in
+// zarn/SessionFile.h, shared with everything that checks a token). The store keeps an
 // index of the sessions it found at its last scan and has made since, so
 // that neither the limit per user nor expiry needs a look at every file on
 // every call; one store serves the whole process. Other programs of the
@@ -26,23 +27,12 @@ namespace cimple {
 // slash; file names are appended to it directly.
 const std::string& sessionDirectory();
 
-// Length of a token: a UUID in the text form of uuid_unparse.
-constexpr size_t kSessionTokenLength = 36;
-
-// True for a UUID in its canonical text form: 36 characters, dashes at the
-// 9th, 14th, 19th and 24th, hexadecimal digits everywhere else. Null is false.
-bool isSessionToken(const char* text);
-
-// True for a user name that names a file inside the directory and nothing
-// else: not empty, no "/", and neither "." nor "..".
-bool isSessionUser(const std::string& user);
-
 // Seconds since the epoch.
 using SessionClock = std::function<int64_t()>;
 
-// The system's wall clock at full resolution. File times may be taken from a
-// finer clock than time()'s, so a file made a moment ago can carry a second
-// that time() has not reached yet.
+// The system's wall clock at full resolution (ZARN::sessionClockSeconds).
+// File times may be taken from a finer clock than time()'s, so a file made a
+// moment ago can carry a second that time() has not reached yet.
 int64_t wallClockSeconds();
 
 class SessionStore {
