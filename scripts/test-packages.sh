@@ -17,6 +17,9 @@ cd "$(dirname "$0")/.."
 build=$(realpath -m "${1:-build}")
 version=$(sed -n 's/^project(ZARN VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-1
 arch=$(dpkg --print-architecture)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+# Where libpam finds modules by name.
+pamdir=/lib/$multiarch/security
 root=/opt/brivel
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -28,7 +31,7 @@ stage() { echo; echo "=== packages: $* ==="; }
 
 stage "build"
 bash scripts/build-packages.sh "$build" >/dev/null
-packages=(libzarn-common1 libzarn-common-dev zarn-internal-module zarn-cimd zarn-invoke-method)
+packages=(libzarn-common1 libzarn-common-dev zarn-internal-module zarn-cimd zarn-invoke-method libpam-zarn-session)
 debs=()
 for p in "${packages[@]}"; do
   deb=$build/packages/${p}_${version}_${arch}.deb
@@ -62,6 +65,7 @@ zarn-cimd|libpam0g
 zarn-cimd|libsystemd0
 zarn-cimd|libpugixml1v5
 zarn-invoke-method|libcurl
+libpam-zarn-session|libpam0g
 EOF
 for p in "${packages[@]}"; do
   [ "$(field "$p" Version)" = "$version" ] || failed "$p: version $(field "$p" Version), not $version"
@@ -103,21 +107,31 @@ zarn-cimd|/lib/systemd/system/zarn-cimd.service
 zarn-cimd|$root/share/zarn/cimd/zarn-cimd.xml.sample
 zarn-cimd|$root/share/zarn/cimd/pam.d/zarn-cimd
 zarn-invoke-method|$root/share/zarn/zarn_invoke_method
+libpam-zarn-session|$pamdir/pam_zarn_session.so
 EOF
+# The PAM module stands alone in the broker's login: nothing below the root.
+if grep -q "^$root/" "$work/contents-libpam-zarn-session"; then
+  failed "libpam-zarn-session holds files below $root"
+fi
 for p in "${packages[@]}"; do
   for f in copyright changelog.Debian.gz; do
     holds "$p" "/usr/share/doc/$p/$f" || failed "$p lacks /usr/share/doc/$p/$f"
   done
   # Nothing outside the installation root and the places Debian and systemd
   # look in; in particular no test, benchmark or build file.
-  stray=$(contents "$p" | grep -vE "^($root(/.*)?|/lib(/systemd(/system(/zarn-[a-z-]+\.(service|timer))?)?)?|/usr(/share(/doc(/$p(/.*)?)?|/lintian(/overrides(/$p)?)?)?)?|/opt)?$" || true)
+  stray=$(contents "$p" | grep -vE "^($root(/.*)?|/lib(/systemd(/system(/zarn-[a-z-]+\.(service|timer))?)?|/$multiarch(/security(/pam_zarn_session\.so)?)?)?|/usr(/share(/doc(/$p(/.*)?)?|/lintian(/overrides(/$p)?)?)?)?|/opt)?$" || true)
   [ -z "$stray" ] || failed "$p holds files outside its places: $stray"
   if grep -qiE '/(tests?|bench)/|gtest|benchmark' "$work/contents-$p"; then failed "$p holds test files"; fi
 done
 # Every file a plain install lays down is in a package: an install() rule
-# without a component would leave its file out of them all.
+# without a component would leave its file out of them all. The PAM module
+# is the one file a package puts elsewhere: below the prefix in a plain
+# install, in the system's PAM directory in its package.
 DESTDIR=$work/plain cmake --install "$build" --prefix "$root" >/dev/null
-unpackaged=$(comm -23 <(cd "$work/plain" && find . ! -type d | sed 's|^\.||' | sort) \
+[ -f "$work/plain$root/lib/security/pam_zarn_session.so" ] ||
+  failed "a plain install has no $root/lib/security/pam_zarn_session.so"
+unpackaged=$(comm -23 <(cd "$work/plain" && find . ! -type d | sed 's|^\.||' |
+  grep -vxF "$root/lib/security/pam_zarn_session.so" | sort) \
   <(cat "$work"/contents-* | sort -u))
 [ -z "$unpackaged" ] || failed "installed but in no package: $unpackaged"
 # A path in two packages would make dpkg refuse the second one.
@@ -173,6 +187,12 @@ for line in "Type=notify" "Restart=on-failure" "NoNewPrivileges=yes" "ProtectSys
 done
 nm -D "$tree$root/bin/zarn-cimd" > "$work/zarn-cimd.symbols"
 grep -q ' U sd_notify' "$work/zarn-cimd.symbols" || failed "zarn-cimd does not call sd_notify"
+pam_exports=$(nm -D --defined-only "$tree$pamdir/pam_zarn_session.so" | awk '{ print $3 }' | sort | tr '\n' ' ')
+if [ "$pam_exports" = "pam_sm_authenticate pam_sm_setcred " ]; then
+  pass "pam_zarn_session.so exports only pam_sm_authenticate and pam_sm_setcred"
+else
+  failed "pam_zarn_session.so exports: $pam_exports"
+fi
 
 stage "a development tree installed elsewhere"
 dev=$work/dev-root
