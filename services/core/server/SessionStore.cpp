@@ -17,6 +17,8 @@
 #include "zarn/Logging.h"
 #include "zarn/SessionFile.h"
 
+#include "SessionLimit.h"
+
 namespace cimple {
 
 namespace {
@@ -167,7 +169,7 @@ void SessionStore::trimLocked(const std::string& user, std::vector<Session>& ses
                                              << ", who holds more than " << m_perUser);
 }
 
-bool SessionStore::create(const std::string& user, std::string& token) {
+bool SessionStore::create(const std::string& user, std::string& token, const std::string& content) {
   token.clear();
   if (!isSessionUser(user)) return false;
   uuid_t uuid;
@@ -185,7 +187,8 @@ bool SessionStore::create(const std::string& user, std::string& token) {
   if (fd < 0) return false;
   // The name is the credential: only the owner may see the file's status
   // change, whatever the umask left of the mode.
-  const bool made = fchmod(fd, 0600) == 0;
+  bool made = fchmod(fd, 0600) == 0;
+  if (made && !content.empty()) made = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
   if (close(fd) != 0 || !made) {
     unlink(file.c_str());
     return false;
@@ -209,6 +212,11 @@ bool SessionStore::create(const std::string& user, std::string& token) {
   trimLocked(user, sessions, -1);
   token = text;
   return true;
+}
+
+SessionStore& processSessionStore() {
+  static SessionStore store(sessionDirectory(), ZARN::sessionTimeout(), wallClockSeconds, sessionsPerUser());
+  return store;
 }
 
 bool SessionStore::remove(const std::string& user, const char* token) {

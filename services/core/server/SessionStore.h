@@ -69,11 +69,12 @@ class SessionStore {
   // of sessions, so it is spread over all the calls of a second.
   void removeStaleWhenDue();
 
-  // Makes a new session for `user`, an empty file of mode 0600. When the
-  // user then holds more sessions than the limit, the oldest ones end. On
+  // Makes a new session for `user`, a file of mode 0600 holding `content`
+  // (sessions of clients are empty; a job run marks its own). When the user
+  // then holds more sessions than the limit, the oldest ones end. On
   // success `token` is the new token; on failure (user refused, file not
   // creatable) `token` is empty. A missing directory is made (0700) first.
-  bool create(const std::string& user, std::string& token);
+  bool create(const std::string& user, std::string& token, const std::string& content = std::string());
 
   // Ends `user`'s session `token`. False when the user or the token is
   // refused (nothing is touched then) or when no such session could be
@@ -110,6 +111,11 @@ class SessionStore {
   uint64_t m_madeCount = 0;
   bool m_modeReported = false;
 };
+
+// The store of the process's session directory, shared by the
+// authentication provider and the job runs. The time-out and the limit are
+// fixed when it is first needed.
+SessionStore& processSessionStore();
 
 }  // namespace cimple
 

@@ -12,13 +12,9 @@ namespace cimple {
 
 namespace {
 
-// One store for the process: it remembers when it last looked over the
-// directory and which sessions each user holds. The time-out and the limit
-// are fixed when it is first needed.
-SessionStore& sessionStore() {
-  static SessionStore store(sessionDirectory(), ZARN::sessionTimeout(), wallClockSeconds, sessionsPerUser());
-  return store;
-}
+// One store for the process (the job runs use it too): it remembers when it
+// last looked over the directory and which sessions each user holds.
+SessionStore& sessionStore() { return processSessionStore(); }
 
 }  // namespace
 
