@@ -53,6 +53,7 @@ TEST(SchemaFiles, StagedMofDeclaresOnlyTheModulesClasses) {
                      "        [In] sint8 RunDayOfWeek,\n"
                      "        [In] uint8 RunMonth,\n"
                      "        [In] datetime RunStartInterval,\n"
+                     "        [In] datetime TimeBeforeRemoval,\n"
                      "        [In, Out] string InstanceID);\n"),
             std::string::npos)
       << mof;
@@ -82,13 +83,18 @@ TEST(SchemaFiles, MethodsDocumentTheirReturnValues) {
            "     ValueMap {\"0\"},\n",
            "    [Override(\"StopService\"),\n"
            "     ValueMap {\"0\"},\n",
+           // The job control methods the job class inherits say what it answers.
+           "    [Override(\"KillJob\"),\n"
+           "     ValueMap {\"0\", \"4\", \"4097\"},\n",
+           "    [Override(\"RequestStateChange\"),\n"
+           "     ValueMap {\"0\", \"4\", \"5\", \"4096\", \"4097\", \"4098\"},\n",
            "    [Static,\n"
            "     ValueMap {\"0\", \"1\"},\n"
            "     Values {\"Created: Token holds the new token\",\n",
        }) {
     EXPECT_NE(mof.find(declaration), std::string::npos) << declaration << "\nin:\n" << mof;
   }
-  EXPECT_EQ(count(mof, "ValueMap {"), 6u);
+  EXPECT_EQ(count(mof, "ValueMap {"), 8u);
   EXPECT_EQ(count(mof, "ValueMap {"), count(mof, "Values {"));
   // The base classes' methods stay as the DMTF schema has them.
   EXPECT_EQ(generated("ZARN_Internal_Module-base.mof")->text.find("ValueMap"), std::string::npos);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <vector>
@@ -52,7 +53,10 @@ Clock::time_point later(Clock::time_point from, milliseconds span) {
   return from + span;
 }
 
-enum class Cause { None, Limit, Outside };
+enum class Cause { None, Limit, Outside, Stopped };
+
+// Where the output goes.
+typedef std::function<void(const char*, size_t)> Sink;
 
 // One executeLimited call while it runs. Every field is guarded by the
 // registry's mutex.
@@ -120,13 +124,13 @@ bool makePipe(int fds[2]) {
 // Reads what `fd` has now, but no more than a round's worth: a command that
 // writes faster than we read must not keep us from its deadline. Returns
 // false at the end of the data (or on an error, which ends it as well).
-bool readAvailable(int fd, std::string& output) {
+bool readAvailable(int fd, const Sink& output) {
   constexpr int kReadsPerRound = 64;
   char buffer[16384];
   for (int reads = 0; reads < kReadsPerRound; ++reads) {
     const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got > 0) {
-      output.append(buffer, static_cast<size_t>(got));
+      output(buffer, static_cast<size_t>(got));
       continue;
     }
     if (got == 0) return false;
@@ -238,23 +242,48 @@ int pollTimeout(Clock::time_point now, Clock::time_point when) {
   return wait > INT_MAX ? INT_MAX : static_cast<int>(wait);
 }
 
+}  // namespace
+
+// The stopper's fields, for this unit only; registry mutex held.
+struct StopperAccess {
+  static uint64_t& run(CommandStopper& s) { return s.m_run; }
+  static bool& requested(CommandStopper& s) { return s.m_requested; }
+  static milliseconds& grace(CommandStopper& s) { return s.m_grace; }
+  static bool& over(CommandStopper& s) { return s.m_over; }
+};
+
+namespace {
+
 // Registers a run for its whole call, so that endLimitedCommands finds it
 // even while it is being started, and owns the pipe that wakes the run: it is
 // closed only once no endLimitedCommands can write to it any more.
 class Registration {
  public:
-  Registration(Run& run, const int wakeUp[2]) : m_run(run), m_readFd(wakeUp[0]) {
+  Registration(Run& run, const int wakeUp[2], CommandStopper* stopper)
+      : m_run(run), m_readFd(wakeUp[0]), m_stopper(stopper) {
     Registry& all = registry();
     std::lock_guard<std::mutex> lock(all.mutex);
     m_run.id = all.nextId++;
     m_run.wakeFd = wakeUp[1];
     all.runs.push_back(&m_run);
+    if (m_stopper != nullptr) {
+      StopperAccess::run(*m_stopper) = m_run.id;
+      // Stopped before it started: it is ended as soon as it has a group.
+      if (StopperAccess::requested(*m_stopper)) {
+        m_run.cause = Cause::Stopped;
+        m_run.killAt = later(Clock::now(), StopperAccess::grace(*m_stopper));
+      }
+    }
   }
   ~Registration() {
     Registry& all = registry();
     {
       std::lock_guard<std::mutex> lock(all.mutex);
       all.runs.remove(&m_run);
+      if (m_stopper != nullptr) {
+        StopperAccess::run(*m_stopper) = 0;
+        StopperAccess::over(*m_stopper) = true;
+      }
       all.finished.notify_all();
     }
     closeFd(m_run.wakeFd);
@@ -268,13 +297,15 @@ class Registration {
  private:
   Run& m_run;
   int m_readFd;
+  CommandStopper* m_stopper;
 };
 
 }  // namespace
 
-LimitedCommandResult executeLimited(const std::string& command, std::string& output, milliseconds limit,
-                                    milliseconds grace) {
-  output.clear();
+namespace {
+
+LimitedCommandResult runLimited(const std::string& command, const Sink& output, milliseconds limit,
+                                milliseconds grace, CommandStopper* stopper) {
   LimitedCommandResult result;
   int out[2] = {-1, -1};
   int wakeUp[2] = {-1, -1};
@@ -287,7 +318,7 @@ LimitedCommandResult executeLimited(const std::string& command, std::string& out
   fcntl(wakeUp[1], F_SETFL, O_NONBLOCK);
 
   Run run;
-  Registration registration(run, wakeUp);
+  Registration registration(run, wakeUp, stopper);
   const pid_t shell = startShell(command, out[1]);
   closeFd(out[1]);
   if (shell <= 0) {
@@ -295,6 +326,7 @@ LimitedCommandResult executeLimited(const std::string& command, std::string& out
     ZARN_LOG(ZARN_LOG_ERROR, "Failed to execute " << logValue(command));
     return result;
   }
+  result.started = true;
   const Clock::time_point deadline =
       limit > milliseconds::zero() ? later(Clock::now(), limit) : Clock::time_point::max();
   if (grace < milliseconds::zero()) grace = milliseconds::zero();
@@ -401,7 +433,46 @@ LimitedCommandResult executeLimited(const std::string& command, std::string& out
   result.status = status;
   result.timedOut = cause == Cause::Limit;
   result.ended = cause == Cause::Outside;
+  result.stopped = cause == Cause::Stopped;
   return result;
+}
+
+}  // namespace
+
+LimitedCommandResult executeLimited(const std::string& command, std::string& output, milliseconds limit,
+                                    milliseconds grace) {
+  output.clear();
+  return runLimited(
+      command, [&output](const char* data, size_t size) { output.append(data, size); }, limit, grace, nullptr);
+}
+
+LimitedCommandResult executeLimited(const std::string& command, BoundedOutput& output, milliseconds limit,
+                                    milliseconds grace, CommandStopper* stopper) {
+  return runLimited(
+      command, [&output](const char* data, size_t size) { output.append(data, size); }, limit, grace, stopper);
+}
+
+bool CommandStopper::stop(milliseconds grace) {
+  if (grace < milliseconds::zero()) grace = milliseconds::zero();
+  Registry& all = registry();
+  std::lock_guard<std::mutex> lock(all.mutex);
+  if (m_over) return false;
+  if (m_requested && m_grace < grace) grace = m_grace;
+  m_requested = true;
+  m_grace = grace;
+  if (m_run == 0) return true;  // not started yet: the registration sees the request
+  for (Run* run : all.runs) {
+    if (run->id != m_run) continue;
+    if (run->finished) return false;
+    if (run->cause == Cause::None) run->cause = Cause::Stopped;
+    run->killAt = std::min(run->killAt, later(Clock::now(), grace));
+    // The group exists once the run has its pid; until then the run sends
+    // TERM itself as soon as it looks.
+    sendTerm(*run);
+    wake(*run);
+    return true;
+  }
+  return false;
 }
 
 size_t endLimitedCommands(milliseconds grace) {

@@ -103,6 +103,8 @@ CMPIStatus provider_status(const Adapter_State* s, int number, bool method, cons
       return status(s, CMPI_RC_ERR_NOT_SUPPORTED, (name + std::string(" is not supported by ") + who).c_str());
     case ACCESS_DENIED:
       return status(s, CMPI_RC_ERR_ACCESS_DENIED, (name + std::string(": access denied by ") + who).c_str());
+    case NOT_FOUND:
+      return status(s, CMPI_RC_ERR_NOT_FOUND, (name + std::string(": no such instance in ") + who).c_str());
     case STATUS_NOT_HANDLED:
       if (method) {
         return status(s, CMPI_RC_ERR_METHOD_NOT_FOUND,

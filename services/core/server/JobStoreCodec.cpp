@@ -59,7 +59,10 @@ void add_integer(json_object* job, const char* name, const Property<T>& value) {
 
 const int TEXT_FLAGS = JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE;
 
-json_object* job_object(const ZARN_ScheduledJob& job) {
+// The states kept across a restart; any other loads as waiting.
+bool stored_state(uint16 state) { return state == 5 || (state >= 7 && state <= 10); }
+
+json_object* job_object(const ZARN_ScheduledJob& job, uint16 state) {
   json_object* object = json_object_new_object();
   add_string(object, "InstanceID", job.InstanceID);
   add_string(object, "ObjectPath", job.ObjectPath);
@@ -74,6 +77,12 @@ json_object* job_object(const ZARN_ScheduledJob& job) {
   add_string(object, "JobStatus", job.JobStatus);
   add_datetime(object, "TimeOfLastStateChange", job.TimeOfLastStateChange);
   add_string(object, "Owner", job.Owner);
+  if (stored_state(state)) json_object_object_add(object, "JobState", json_object_new_int(state));
+  add_datetime(object, "StartTime", job.StartTime);
+  add_datetime(object, "ElapsedTime", job.ElapsedTime);
+  add_integer(object, "ErrorCode", job.ErrorCode);
+  add_string(object, "ErrorDescription", job.ErrorDescription);
+  add_datetime(object, "TimeBeforeRemoval", job.TimeBeforeRemoval);
   return object;
 }
 
@@ -119,6 +128,14 @@ ZARN_ScheduledJob* decode_job(json_object* object) {
   read_string(object, "JobStatus", job->JobStatus);
   read_datetime(object, "TimeOfLastStateChange", job->TimeOfLastStateChange);
   read_string(object, "Owner", job->Owner);
+  Property<uint16> state;
+  read_integer(object, "JobState", state);
+  if (!state.null && stored_state(state.value)) job->JobState.set(state.value);
+  read_datetime(object, "StartTime", job->StartTime);
+  read_datetime(object, "ElapsedTime", job->ElapsedTime);
+  read_integer(object, "ErrorCode", job->ErrorCode);
+  read_string(object, "ErrorDescription", job->ErrorDescription);
+  read_datetime(object, "TimeBeforeRemoval", job->TimeBeforeRemoval);
   if (job->JobRunTimes.null) job->JobRunTimes.set(1);
   return job;
 }
@@ -170,7 +187,11 @@ void salvage(const std::string& text, Decoded_Job_List& result) {
 }  // namespace
 
 std::string encode_job(const ZARN_ScheduledJob& job) {
-  Json_Ref object(job_object(job));
+  return encode_job(job, job.JobState.null ? 2 : job.JobState.value);
+}
+
+std::string encode_job(const ZARN_ScheduledJob& job, uint16 state) {
+  Json_Ref object(job_object(job, state));
   size_t size = 0;
   const char* text = json_object_to_json_string_length(object.get(), TEXT_FLAGS, &size);
   return std::string(text, size);

@@ -5,9 +5,14 @@
 // Each job object holds, in this order, the members InstanceID, ObjectPath,
 // MethodName, TimeSubmitted, ScheduledStartTime, RunStartInterval (CIM
 // datetime texts for the three times), JobRunTimes, RunDay, RunDayOfWeek,
-// RunMonth (integers), JobStatus, TimeOfLastStateChange (when the last run
-// ended) and Owner (the user who created it), each only when the job's
-// property is not null. JobRunTimes is written as a signed 32-bit number, so values from 2^31
+// RunMonth (integers), JobStatus, TimeOfLastStateChange (when the job's
+// state last changed), Owner (the user who created it), then JobState
+// (only 5 suspended, 7 completed, 8 terminated, 9 killed, 10 exception; a
+// waiting or running job has none), StartTime and ElapsedTime (the last
+// run's start and duration), ErrorCode and ErrorDescription (its outcome)
+// and TimeBeforeRemoval, each only when the job's property is not null.
+// Stores written before the last six existed load as waiting jobs without
+// an outcome. JobRunTimes is written as a signed 32-bit number, so values from 2^31
 // on appear negative; reading keeps the low bits of every integer.
 #ifndef ZARN_CORE_JOBSTORECODEC_H
 #define ZARN_CORE_JOBSTORECODEC_H
@@ -27,11 +32,14 @@ std::string encode_job_list(const std::vector<ZARN_ScheduledJob*>& jobs);
 // their order: join_job_list of the encode_job texts is encode_job_list. A
 // caller that keeps the texts of unchanged jobs need not make them again.
 std::string encode_job(const ZARN_ScheduledJob& job);
+// The same with `state` as the job's JobState.
+std::string encode_job(const ZARN_ScheduledJob& job, uint16 state);
 std::string join_job_list(const std::vector<const std::string*>& jobs);
 
 // What reading a "jobList" text gave.
 struct Decoded_Job_List {
-  // The jobs read, owned by the caller, each with JobState 2 (New).
+  // The jobs read, owned by the caller, each with its stored JobState, or
+  // 2 (waiting) without one.
   std::vector<ZARN_ScheduledJob*> jobs;
   // The number of elements of the "jobList" array (valid or not).
   size_t listed = 0;

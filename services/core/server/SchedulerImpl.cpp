@@ -14,6 +14,8 @@
 #include <ctime>
 #include <functional>
 #include <ios>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include <zarn/AtomicFile.h>
@@ -45,9 +47,33 @@ namespace cimple {
 namespace {
 
 const char ID_PREFIX[] = "ZARN_ScheduledJob:";
-const char TOOL[] = "share/zarn/zarn_invoke_method";
 const uint16 STATE_NEW = 2;
 const uint16 STATE_RUNNING = 4;
+const uint16 STATE_SUSPENDED = 5;
+const uint16 STATE_COMPLETED = 7;
+const uint16 STATE_TERMINATED = 8;
+const uint16 STATE_KILLED = 9;
+const uint16 STATE_EXCEPTION = 10;
+
+uint16 state_of(const ZARN_ScheduledJob* job) { return job->JobState.null ? STATE_NEW : job->JobState.value; }
+
+// A job whose life is over: it only waits for its removal.
+bool has_ended(uint16 state) {
+  return state == STATE_COMPLETED || state == STATE_TERMINATED || state == STATE_KILLED || state == STATE_EXCEPTION;
+}
+
+// How long an ended job stays: its TimeBeforeRemoval, five minutes (the
+// schema's default) when it has none, as jobs stored before it existed.
+uint64 time_before_removal(const ZARN_ScheduledJob* job) {
+  if (job->TimeBeforeRemoval.null || !job->TimeBeforeRemoval.value.is_interval()) return 5 * 60 * Time::SEC;
+  return job->TimeBeforeRemoval.value.usec();
+}
+
+// What a run thread gets: the job it runs for, and the run.
+struct Run_Start {
+  String id;
+  std::shared_ptr<Job_Run> run;
+};
 
 // The single scheduler. getDefaultScheduler publishes it once it is made;
 // g_instanceMutex makes concurrent first calls make only one, and makes a run
@@ -358,9 +384,10 @@ int SchedulerImpl::removeJobFromSchedule(const ZARN_ScheduledJob* job) {
   return removeJob(job->InstanceID.value, true);
 }
 
-int SchedulerImpl::removeJob(const String& id, bool keepUnlessStored) {
+int SchedulerImpl::removeJob(const String& id, bool keepUnlessStored, bool killRun) {
   ZARN_ScheduledJob* removed = nullptr;
   size_t index = 0;
+  Active_Run active;
   {
     Auto_Mutex guard(m_mutex);
     for (std::vector<ZARN_ScheduledJob*>::iterator it = m_jobs.begin(); it != m_jobs.end(); ++it) {
@@ -371,6 +398,12 @@ int SchedulerImpl::removeJob(const String& id, bool keepUnlessStored) {
         m_jobs.erase(it);
         dropFromListText(temp, index);
         removed = temp;
+        // The run's end finds no job any more: what it did goes with it.
+        std::unordered_map<const ZARN_ScheduledJob*, Active_Run>::iterator run = m_runs.find(temp);
+        if (run != m_runs.end()) {
+          active = run->second;
+          m_runs.erase(run);
+        }
         break;
       }
     }
@@ -393,15 +426,23 @@ int SchedulerImpl::removeJob(const String& id, bool keepUnlessStored) {
   }
   std::function<void()> putBack;
   if (keepUnlessStored) {
-    putBack = [this, &removed, index]() {
+    putBack = [this, &removed, index, &active]() {
       Auto_Mutex guard(m_mutex);
       m_jobs.insert(m_jobs.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_jobs.size())), removed);
+      if (active.run) m_runs[removed] = active;
+      active = Active_Run();
       m_listValid = false;
       removed = nullptr;
     };
   }
   const bool saved = save(putBack);
   ZARN_ScheduledJob::destroy(removed);
+  if (active.run) {
+    if (killRun)
+      active.run->kill();
+    else
+      active.run->terminate();
+  }
   if (saved) return 0;
   ZARN_LOG(ZARN::ZARN_LOG_ERROR, "The removal of job " << ZARN::logValue(id.c_str()) << " could not be stored"
                                      << (keepUnlessStored ? "; the job stays" : ""));
@@ -568,6 +609,10 @@ bool SchedulerImpl::updateScheduledTimes() {
   const uint64 now = scheduler_now().usec();
   for (ZARN_ScheduledJob* temp : m_jobs) {
     assert(temp);
+    const uint16 state = state_of(temp);
+    // Suspended and ended jobs have no next run; a suspended one gets its
+    // time again when it is resumed.
+    if (state != STATE_NEW && state != STATE_RUNNING) continue;
     const Property<Datetime>& start = temp->ScheduledStartTime;
     if (!temp->JobState.null && temp->JobState.value == STATE_NEW && !start.null && start.value.usec() != 0 &&
         start.value.usec() >= m_lastCheckUsec && start.value.usec() < now)
@@ -581,11 +626,34 @@ bool SchedulerImpl::updateScheduledTimes() {
   return changed;
 }
 
+std::vector<String> SchedulerImpl::jobsToRemove(uint64 now) {
+  std::vector<String> due;
+  for (const ZARN_ScheduledJob* temp : m_jobs) {
+    assert(temp);
+    if (!has_ended(state_of(temp))) continue;
+    const uint64 since = temp->TimeOfLastStateChange.null ? 0 : temp->TimeOfLastStateChange.value.usec();
+    if (since + time_before_removal(temp) <= now) due.push_back(temp->InstanceID.value);
+  }
+  return due;
+}
+
 void SchedulerImpl::checkScheduledTimes() {
+  // One reading of the clock for the whole look at the table.
+  const Datetime now = scheduler_now();
+  std::vector<String> expired;
+  {
+    Auto_Mutex guard(m_mutex);
+    expired = jobsToRemove(now.usec());
+  }
+  for (const String& id : expired) {
+    ZARN_LOG(ZARN::ZARN_LOG_INFO, "Removing job with id : " << ZARN::logValue(id.c_str())
+                                                            << " from the schedule; its time before removal has passed.");
+    // Should the removal not be stored, the next check tries again.
+    removeJob(id, true);
+  }
   bool ran = false;
   {
     Auto_Mutex guard(m_mutex);
-    const Datetime now = scheduler_now();
     m_lastCheckUsec = now.usec();
     for (ZARN_ScheduledJob* temp : m_jobs) {
       assert(temp);
@@ -593,62 +661,63 @@ void SchedulerImpl::checkScheduledTimes() {
       if (start.null || start.value.usec() >= now.usec() || start.value.usec() == 0) continue;
       if (temp->JobState.null || temp->JobState.value != STATE_NEW) continue;
       if (m_unsaved.count(temp) != 0) continue;
-      temp->JobState.set(STATE_RUNNING);
       executeJob(temp);
       ran = true;
     }
   }
-  if (ran && updateScheduledTimes()) saveSettings();
+  // The runs' start times, and the next times the runs moved the jobs to.
+  if (ran) {
+    updateScheduledTimes();
+    saveSettings();
+  }
 }
 
 // ---------------------------------------------------------------------------
 // Job runs
 
-void SchedulerImpl::executeJob(ZARN_ScheduledJob* job) {
-  ZARN_ScheduledJob* copy = job->clone();
+bool SchedulerImpl::executeJob(ZARN_ScheduledJob* job) {
+  Run_Start* start = new (std::nothrow) Run_Start;
+  if (start != nullptr) {
+    start->id = job->InstanceID.value;
+    start->run = std::make_shared<Job_Run>(job->InstanceID.value.str(), job->ObjectPath.value.str(),
+                                           job->MethodName.value.str());
+  }
   run_began();
   Thread thread;
-  if (copy != nullptr && start_thread(thread, job_execute_command_proc, copy) == 0) {
+  if (start != nullptr && start_thread(thread, job_execute_command_proc, start) == 0) {
     ZARN_LOG(ZARN::ZARN_LOG_INFO, "Executing job with id : " << ZARN::logValue(job->InstanceID.value.c_str()));
-    return;
+    // The thread records the run's end under the table mutex, which is
+    // held here: it finds the run in place.
+    Active_Run& active = m_runs[job];
+    active.run = start->run;
+    active.suspend_after = false;
+    const Datetime now = scheduler_now();
+    job->JobState.set(STATE_RUNNING);
+    job->StartTime.set(now);
+    job->TimeOfLastStateChange.set(now);
+    job->ElapsedTime.clear();
+    job->ErrorCode.clear();
+    job->ErrorDescription.clear();
+    storeTextChanged(job);
+    return true;
   }
   // The run is skipped: the job waits for its next time.
   ZARN_LOG(ZARN::ZARN_LOG_ERROR, "Unable to create a thread to run job " << ZARN::logValue(job->InstanceID.value.c_str())
                                                                         << "; the run is skipped");
-  ZARN_ScheduledJob::destroy(copy);
+  delete start;
   run_ended();
-  job->JobState.set(STATE_NEW);
+  job->ErrorCode.set(RUN_NOT_STARTED);
+  job->ErrorDescription.set(String("no thread could be started for the run; it was skipped"));
+  storeTextChanged(job);
+  return false;
 }
 
-void* job_execute_command_proc(void* copy) {
-  ZARN_ScheduledJob* job = static_cast<ZARN_ScheduledJob*>(copy);
-  assert(job);
-  // Each value reaches the tool as one argument, whatever it holds; the shell
-  // runs nothing of it.
-  const std::string command = ZARN::Util::shellQuote(ZARN::installPath(TOOL)) + " -c " +
-                              ZARN::Util::shellQuote(job->ObjectPath.value.str()) + " -m " +
-                              ZARN::Util::shellQuote(job->MethodName.value.str());
-  const unsigned long limit = jobRunTimeout();
-  std::string output;
-  const ZARN::Util::LimitedCommandResult result = ZARN::Util::executeLimited(
-      command, output, std::chrono::seconds(limit), std::chrono::seconds(kJobRunKillGrace));
-
-  SchedulerImpl* scheduler = SchedulerImpl::getDefaultScheduler();
-  std::string status;
-  if (result.timedOut || result.ended) {
-    status = result.timedOut ? "The run did not finish within " + std::to_string(limit) +
-                                   " seconds (job_run_timeout) and was ended."
-                             : std::string("The run was ended because the module was unloaded.");
-    ZARN_LOG(ZARN::ZARN_LOG_WARN, "Job " << ZARN::logValue(job->InstanceID.value.c_str()) << ": " << status);
-    if (!output.empty()) status += "\n" + output;
-  } else if (!output.empty()) {
-    ZARN_LOG(ZARN::ZARN_LOG_INFO, "Output while running the command :" << ZARN::logValue(command)
-                                                                    << " is output :" << ZARN::logValue(output));
-    status.swap(output);
-  }
-  if (!status.empty()) scheduler->updateJobStatus(job, status);
-  scheduler->jobRunFinishHandle(job);
-  ZARN_ScheduledJob::destroy(job);
+void* job_execute_command_proc(void* argument) {
+  Run_Start* start = static_cast<Run_Start*>(argument);
+  assert(start);
+  const Job_Run_Outcome outcome = start->run->run();
+  SchedulerImpl::getDefaultScheduler()->jobRunEnded(start->id, start->run.get(), outcome);
+  delete start;
   run_ended();
   return nullptr;
 }
@@ -662,34 +731,249 @@ void SchedulerImpl::updateJobStatus(const ZARN_ScheduledJob* job, const std::str
 }
 
 void SchedulerImpl::jobRunFinishHandle(const ZARN_ScheduledJob* job) {
-  bool last;
+  const Job_Run* run = nullptr;
+  Job_Run_Outcome outcome;
   {
     Auto_Mutex guard(m_mutex);
     ZARN_ScheduledJob* temp = findJob(job->InstanceID.value);
     if (temp == nullptr) return;
+    std::unordered_map<const ZARN_ScheduledJob*, Active_Run>::iterator it = m_runs.find(temp);
+    if (it != m_runs.end()) run = it->second.run.get();
+    if (!temp->JobStatus.null) outcome.status = temp->JobStatus.value.str();
+  }
+  jobRunEnded(job->InstanceID.value, run, outcome);
+}
+
+void SchedulerImpl::jobRunEnded(const String& id, const Job_Run* run, const Job_Run_Outcome& outcome) {
+  bool remove = false;
+  {
+    Auto_Mutex guard(m_mutex);
+    ZARN_ScheduledJob* temp = findJob(id);
+    if (temp == nullptr) return;
+    std::unordered_map<const ZARN_ScheduledJob*, Active_Run>::iterator active = m_runs.find(temp);
+    const bool current = active != m_runs.end() && active->second.run.get() == run;
+    if (!current && run != nullptr) return;  // not this job's run any more
+    bool suspend = false;
+    if (active != m_runs.end() && current) {
+      suspend = active->second.suspend_after;
+      m_runs.erase(active);
+    }
+    // The outcome of the run, whatever ends the job.
+    temp->ElapsedTime.set(Datetime(outcome.elapsed_usec));
+    temp->ErrorCode.set(outcome.error_code);
+    if (outcome.error_description.empty())
+      temp->ErrorDescription.clear();
+    else
+      temp->ErrorDescription.set(String(outcome.error_description));
+    if (outcome.status.empty())
+      temp->JobStatus.clear();
+    else
+      temp->JobStatus.set(String(outcome.status));
     // A job stored without a count runs once, the schema's default.
     const uint32 left = temp->JobRunTimes.null ? 1 : temp->JobRunTimes.value;
-    last = left == 1;
-    if (last) {
-      ZARN_LOG(ZARN::ZARN_LOG_INFO,
-               "Removing job with id : " << ZARN::logValue(temp->InstanceID.value.c_str()) << " from the schedule.");
+    if (left > 1) temp->JobRunTimes.set(left - 1);
+    const Datetime now = scheduler_now();
+    const uint16 state = state_of(temp);
+    if (has_ended(state)) {
+      // Terminated or killed while it ran: it stays so, from when that was asked.
+    } else if (left == 1) {
+      temp->JobState.set(outcome.error_code == RUN_WORKED ? STATE_COMPLETED : STATE_EXCEPTION);
+      temp->TimeOfLastStateChange.set(now);
+      temp->ScheduledStartTime.clear();
+      ZARN_LOG(ZARN::ZARN_LOG_INFO, "The last run of job " << ZARN::logValue(id.c_str())
+                                                           << (outcome.error_code == RUN_WORKED ? " worked" : " failed")
+                                                           << "; the job has ended.");
     } else {
-      if (left > 1) temp->JobRunTimes.set(left - 1);
-      temp->TimeOfLastStateChange.set(scheduler_now());
-      temp->JobState.set(STATE_NEW);
-      storeTextChanged(temp);
+      temp->JobState.set(suspend ? STATE_SUSPENDED : STATE_NEW);
+      temp->TimeOfLastStateChange.set(now);
     }
+    storeTextChanged(temp);
+    remove = has_ended(state_of(temp)) && time_before_removal(temp) == 0;
   }
-  if (last) {
+  if (remove) {
+    ZARN_LOG(ZARN::ZARN_LOG_INFO, "Removing job with id : " << ZARN::logValue(id.c_str()) << " from the schedule.");
     // The run happened: the job goes even when its removal cannot be stored.
-    removeJob(job->InstanceID.value, false);
+    removeJob(id, false);
     return;
   }
-  // Count, status and end of the run reach the store together, so a restart
-  // neither repeats the run nor loses its output.
+  // Count, outcome and state reach the store together, so a restart
+  // neither repeats the run nor loses what it did.
   if (saveSettings() != 0)
-    ZARN_LOG(ZARN::ZARN_LOG_ERROR, "The end of a run of job " << ZARN::logValue(job->InstanceID.value.c_str())
-                                       << " could not be stored");
+    ZARN_LOG(ZARN::ZARN_LOG_ERROR, "The end of a run of job " << ZARN::logValue(id.c_str()) << " could not be stored");
+}
+
+// ---------------------------------------------------------------------------
+// Job control
+
+uint16 SchedulerImpl::storedState(const ZARN_ScheduledJob* job) {
+  const uint16 state = state_of(job);
+  if (state != STATE_RUNNING) return state;
+  std::unordered_map<const ZARN_ScheduledJob*, Active_Run>::const_iterator it = m_runs.find(job);
+  return it != m_runs.end() && it->second.suspend_after ? STATE_SUSPENDED : STATE_NEW;
+}
+
+int SchedulerImpl::control(
+    const String& id,
+    const std::function<int(ZARN_ScheduledJob*, std::function<void()>&, std::function<void()>&)>& change) {
+  if (!is_initialized()) initialize();
+  std::function<void()> undo;
+  std::function<void()> after;
+  int result;
+  {
+    Auto_Mutex guard(m_mutex);
+    ZARN_ScheduledJob* job = findJob(id);
+    if (job == nullptr) return CONTROL_NO_SUCH_JOB;
+    result = change(job, undo, after);
+    if (!undo) return result;  // nothing changed
+    storeTextChanged(job);
+  }
+  const bool stored = save([this, &undo, &id]() {
+    Auto_Mutex guard(m_mutex);
+    // Only while the job is still the one changed; a job removed meanwhile
+    // took the change with it.
+    if (ZARN_ScheduledJob* job = findJob(id)) {
+      undo();
+      storeTextChanged(job);
+    }
+  });
+  if (!stored) {
+    ZARN_LOG(ZARN::ZARN_LOG_ERROR, "A change of job " << ZARN::logValue(id.c_str())
+                                       << " could not be stored; the job stays as it was");
+    return CONTROL_NOT_STORED;
+  }
+  if (after) after();
+  return result;
+}
+
+int SchedulerImpl::startJob(const String& id) {
+  bool started = true;
+  const int result = control(id, [this, &id, &started](ZARN_ScheduledJob* job, std::function<void()>& undo,
+                                             std::function<void()>& after) -> int {
+    const uint16 state = state_of(job);
+    if (state == STATE_SUSPENDED) {
+      // Waits again: the next time from now on; what fell due meanwhile is not caught up.
+      const Property<uint16> oldState = job->JobState;
+      const Property<Datetime> oldChange = job->TimeOfLastStateChange;
+      const Property<Datetime> oldStart = job->ScheduledStartTime;
+      job->JobState.set(STATE_NEW);
+      job->TimeOfLastStateChange.set(scheduler_now());
+      bool changed = false;
+      calculateScheduleTime(job, changed);
+      undo = [job, oldState, oldChange, oldStart]() {
+        job->JobState = oldState;
+        job->TimeOfLastStateChange = oldChange;
+        job->ScheduledStartTime = oldStart;
+      };
+      return CONTROL_DONE;
+    }
+    if (state != STATE_NEW || m_unsaved.count(job) != 0) return CONTROL_REFUSED;
+    // Runs now. The run's start is stored first (as it is after a start by
+    // the schedule); the thread starts only once it is.
+    const Property<Datetime> oldStart = job->StartTime;
+    const Property<Datetime> oldChange = job->TimeOfLastStateChange;
+    job->StartTime.set(scheduler_now());
+    job->TimeOfLastStateChange.set(job->StartTime.value);
+    // Not due for the check meanwhile: it is being started.
+    m_unsaved.insert(job);
+    undo = [this, job, oldStart, oldChange]() {
+      job->StartTime = oldStart;
+      job->TimeOfLastStateChange = oldChange;
+      m_unsaved.erase(job);
+    };
+    after = [this, &id, &started]() {
+      Auto_Mutex guard(m_mutex);
+      ZARN_ScheduledJob* now = findJob(id);
+      if (now == nullptr) return;  // deleted meanwhile
+      m_unsaved.erase(now);
+      if (state_of(now) != STATE_NEW) return;  // ended or suspended meanwhile
+      started = executeJob(now);
+    };
+    return CONTROL_DONE;
+  });
+  // A run that could not start leaves the job waiting, and the answer says it failed.
+  return result == CONTROL_DONE && !started ? CONTROL_NOT_STORED : result;
+}
+
+int SchedulerImpl::suspendJob(const String& id) {
+  return control(id, [this](ZARN_ScheduledJob* job, std::function<void()>& undo, std::function<void()>&) -> int {
+    const uint16 state = state_of(job);
+    if (state == STATE_SUSPENDED) return CONTROL_DONE;
+    if (has_ended(state)) return CONTROL_REFUSED;
+    if (state == STATE_RUNNING) {
+      std::unordered_map<const ZARN_ScheduledJob*, Active_Run>::iterator it = m_runs.find(job);
+      if (it == m_runs.end()) return CONTROL_REFUSED;
+      const bool old = it->second.suspend_after;
+      it->second.suspend_after = true;
+      undo = [this, job, old]() {
+        std::unordered_map<const ZARN_ScheduledJob*, Active_Run>::iterator run = m_runs.find(job);
+        if (run != m_runs.end()) run->second.suspend_after = old;
+      };
+      return CONTROL_STARTED;
+    }
+    const Property<uint16> oldState = job->JobState;
+    const Property<Datetime> oldChange = job->TimeOfLastStateChange;
+    job->JobState.set(STATE_SUSPENDED);
+    job->TimeOfLastStateChange.set(scheduler_now());
+    undo = [job, oldState, oldChange]() {
+      job->JobState = oldState;
+      job->TimeOfLastStateChange = oldChange;
+    };
+    return CONTROL_DONE;
+  });
+}
+
+int SchedulerImpl::endJob(const String& id, bool kill, bool remove) {
+  bool removeNow = false;
+  const int result = control(id, [this, kill, remove, &removeNow](ZARN_ScheduledJob* job, std::function<void()>& undo,
+                                                                  std::function<void()>& after) -> int {
+    const uint16 state = state_of(job);
+    if (has_ended(state)) return CONTROL_REFUSED;
+    std::shared_ptr<Job_Run> run;
+    std::unordered_map<const ZARN_ScheduledJob*, Active_Run>::iterator it = m_runs.find(job);
+    if (it != m_runs.end()) run = it->second.run;
+    if (remove || time_before_removal(job) == 0) {
+      // Removed at once: removeJob stores it and ends the run.
+      removeNow = true;
+      return run ? CONTROL_STARTED : CONTROL_DONE;
+    }
+    const Property<uint16> oldState = job->JobState;
+    const Property<Datetime> oldChange = job->TimeOfLastStateChange;
+    const Property<Datetime> oldStart = job->ScheduledStartTime;
+    const bool oldSuspend = it != m_runs.end() && it->second.suspend_after;
+    job->JobState.set(kill ? STATE_KILLED : STATE_TERMINATED);
+    job->TimeOfLastStateChange.set(scheduler_now());
+    job->ScheduledStartTime.clear();
+    if (it != m_runs.end()) it->second.suspend_after = false;
+    undo = [this, job, oldState, oldChange, oldStart, oldSuspend]() {
+      job->JobState = oldState;
+      job->TimeOfLastStateChange = oldChange;
+      job->ScheduledStartTime = oldStart;
+      std::unordered_map<const ZARN_ScheduledJob*, Active_Run>::iterator active = m_runs.find(job);
+      if (active != m_runs.end())
+        active->second.suspend_after = oldSuspend;
+      else if (state_of(job) == STATE_RUNNING)
+        job->JobState.set(STATE_NEW);  // the run ended meanwhile: the job waits again
+    };
+    if (run) {
+      after = [run, kill]() {
+        if (kill)
+          run->kill();
+        else
+          run->terminate();
+      };
+      return CONTROL_STARTED;
+    }
+    return CONTROL_DONE;
+  });
+  if (!removeNow) return result;
+  switch (removeJob(id, true, kill)) {
+    case 0:
+      return result;
+    case 1:
+      return CONTROL_NO_SUCH_JOB;
+    default:
+      return CONTROL_NOT_STORED;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -765,7 +1049,7 @@ bool SchedulerImpl::save(const std::function<void()>& undo) {
 
 const std::string& SchedulerImpl::storeText(const ZARN_ScheduledJob* job) {
   std::unordered_map<const ZARN_ScheduledJob*, std::string>::iterator it = m_storeTexts.find(job);
-  if (it == m_storeTexts.end()) it = m_storeTexts.emplace(job, encode_job(*job)).first;
+  if (it == m_storeTexts.end()) it = m_storeTexts.emplace(job, encode_job(*job, storedState(job))).first;
   return it->second;
 }
 

@@ -1,6 +1,15 @@
 // The job scheduler: the table of scheduled jobs, the scheduling thread that
-// starts due jobs, the run threads, and the job store kept in the "core"
-// service's configuration.
+// starts due jobs and removes ended ones, the run threads, the job control
+// a user asks for, and the job store kept in the "core" service's
+// configuration. A run itself (the tool, its output, its outcome, its end at
+// a user's request) is a Job_Run (JobRun.h).
+//
+// Job states: 2 waiting for its next time, 4 a run in progress, 5
+// suspended, and after the end 7 (the last run worked), 10 (it failed), 8
+// (terminated) and 9 (killed); an ended job stays for its TimeBeforeRemoval
+// after TimeOfLastStateChange, then the periodic check removes it. The end
+// of a run (jobRunEnded) and every state change (control) are the places
+// that would wake a thread waiting for the next deadline.
 //
 // There is one scheduler per process (getDefaultScheduler). The providers keep
 // no state and call it from broker threads, several at once.
@@ -18,12 +27,14 @@
 #include <zarn/ServiceProvider.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "JobRun.h"
 #include "ZARN_ScheduledJob.h"
 
 // The service "core"; its properties "uniqueId" and "jobList" are the job store.
@@ -72,12 +83,38 @@ class SchedulerImpl {
   // Creates the scheduling thread.
   void scheduleJob();
 
+  // What the job control calls answer (the values of RequestStateChange).
+  enum Control_Result {
+    CONTROL_DONE = 0,
+    CONTROL_NOT_STORED = 4,    // the change could not be stored: nothing changed
+    CONTROL_STARTED = 4096,    // a run is in progress: the change completes or is completed at its end
+    CONTROL_REFUSED = 4097,    // makes no sense in the job's state: nothing changed
+    CONTROL_NO_SUCH_JOB = -1
+  };
+  // Start: a suspended job waits again, its next time computed from now; a
+  // waiting job runs now, once, counted as one of its runs, its next time
+  // kept. Refused for a running or ended job.
+  int startJob(const String& id);
+  // Suspend: a waiting job becomes suspended (nothing runs, nothing is
+  // caught up later); a running one is suspended when its run ends
+  // (CONTROL_STARTED). Done at once for a suspended job; refused for an
+  // ended one.
+  int suspendJob(const String& id);
+  // Terminate (kill false) or Kill: the job ends as Terminated (8) or
+  // Killed (9) and stays for its TimeBeforeRemoval, or goes at once when
+  // `remove` (KillJob's DeleteOnKill) or when that is zero. A run in
+  // progress gets SIGTERM (SIGKILL after the grace) or SIGKILL at once; the
+  // answer is then CONTROL_STARTED, and the run's outcome is kept when it
+  // has gone. Refused for an ended job.
+  int endJob(const String& id, bool kill, bool remove);
+
   // Takes ownership of `job`, computes its run time and saves the store. 0
   // when stored; otherwise 1, and the job is gone again (freed, never run).
   int addJobToSchedule(ZARN_ScheduledJob* job);
   // Removes and frees the first job with `job`'s InstanceID and saves: 0 when
   // done, 1 when no job has that InstanceID (nothing is written), 2 when the
-  // removal could not be stored (the job stays where it was).
+  // removal could not be stored (the job stays where it was). A run in
+  // progress is ended as by Terminate once the removal is stored.
   int removeJobFromSchedule(const ZARN_ScheduledJob* job);
   // Hands a clone of every job, in table order, to `handler`. 1 for a null handler.
   int populateInstances(Enum_Instances_Handler<ZARN_ScheduledJob>* handler);
@@ -95,17 +132,26 @@ class SchedulerImpl {
   unsigned long long calculateScheduleTime(ZARN_ScheduledJob* job, bool& changed);
   // Recomputes every job; true when a ScheduledStartTime changed.
   bool updateScheduledTimes();
-  // The periodic check: starts every waiting job whose time has passed, then
-  // recomputes all times and saves when one changed.
+  // The periodic check: removes every ended job whose TimeBeforeRemoval has
+  // passed, starts every waiting job whose time has passed, then recomputes
+  // all times and saves.
   void checkScheduledTimes();
 
-  // Starts a run thread on a copy of `job` (table mutex held, job in state 4).
-  void executeJob(ZARN_ScheduledJob* job);
+  // Starts a run of `job` on a thread of its own (table mutex held); the
+  // job is then in state 4 with its StartTime. False when no thread could
+  // be started: the job is left as it was, with ErrorCode 259.
+  bool executeJob(ZARN_ScheduledJob* job);
   // Sets the JobStatus of the table's job with `job`'s InstanceID.
   void updateJobStatus(const ZARN_ScheduledJob* job, const std::string& text);
-  // Counts the end of a run of the table's job with `job`'s InstanceID: after
-  // the last run the job is removed, otherwise it waits again.
+  // Counts the end of a run that worked of the table's job with `job`'s
+  // InstanceID, as jobRunEnded does.
   void jobRunFinishHandle(const ZARN_ScheduledJob* job);
+  // Records the end of `run` of the job `id`: its outcome, the count of
+  // runs, and the job's next state (waiting, suspended when asked while it
+  // ran, and after the last run Completed or Exception, removed at once
+  // when its TimeBeforeRemoval is zero), then saves. Nothing when the job
+  // is gone or the run is no longer its run.
+  void jobRunEnded(const String& id, const Job_Run* run, const Job_Run_Outcome& outcome);
 
   int loadSettings();
   // 0 when the store holds the current table, 1 when the write failed.
@@ -133,7 +179,18 @@ class SchedulerImpl {
   bool save(const std::function<void()>& undo);
   // Takes the job out of the table and saves; `keepUnlessStored` puts it
   // back when the save fails. Results as removeJobFromSchedule.
-  int removeJob(const String& id, bool keepUnlessStored);
+  int removeJob(const String& id, bool keepUnlessStored, bool killRun = false);
+  // The ended jobs whose TimeBeforeRemoval has passed at `now`; table mutex.
+  std::vector<String> jobsToRemove(uint64 now);
+  // The state written to the store for `job`: a running job is stored as
+  // waiting, or as suspended when it is to be suspended at the run's end.
+  uint16 storedState(const ZARN_ScheduledJob* job);
+  // Applies a change to the job `id` under the table mutex and stores it:
+  // `change` returns a control result and may set `undo`, which takes the
+  // change back when it cannot be stored (then CONTROL_NOT_STORED), and
+  // `after`, which runs once it is stored, outside the table mutex.
+  int control(const String& id,
+              const std::function<int(ZARN_ScheduledJob*, std::function<void()>&, std::function<void()>&)>& change);
   // Hands out clones of the jobs of `owner`, or of all jobs without one.
   int handOut(Enum_Instances_Handler<ZARN_ScheduledJob>* handler, const String* owner);
   // The first job with that InstanceID; table mutex held.
@@ -151,6 +208,13 @@ class SchedulerImpl {
   void setAsideStore(const std::string& text, const std::string& problem, size_t loaded);
 
   std::vector<ZARN_ScheduledJob*> m_jobs;
+  // The run in progress of each job that has one, and whether the job is to
+  // be suspended when it ends (table mutex).
+  struct Active_Run {
+    std::shared_ptr<Job_Run> run;
+    bool suspend_after = false;
+  };
+  std::unordered_map<const ZARN_ScheduledJob*, Active_Run> m_runs;
   // Jobs added whose first save has not returned yet; the check leaves them
   // alone (table mutex).
   std::unordered_set<const ZARN_ScheduledJob*> m_unsaved;
@@ -188,8 +252,9 @@ class SchedulerImpl {
 
 // Body of the scheduling thread; the argument is the scheduler.
 void* job_process_thread_proc(void* scheduler);
-// Body of a run thread; the argument is its copy of the job, which it frees.
-void* job_execute_command_proc(void* copy);
+// Body of a run thread; the argument is its Run_Start (SchedulerImpl.cpp),
+// which it frees.
+void* job_execute_command_proc(void* start);
 
 }  // namespace cimple
 

@@ -86,6 +86,34 @@ const Meta_Method ZARN_ScheduledJob_Delete = {{CIMPLE_FLAG_METHOD, "Delete"},
                                               ZARN_ScheduledJob_Delete_returns,
                                               3};
 
+// The inherited job control methods, with what this class answers.
+static const Meta_Return_Value ZARN_ScheduledJob_KillJob_returns[] = {
+    {0, "Killed: the job is Killed (9), a run in progress got SIGKILL; with DeleteOnKill the job is removed"},
+    {4, "Failed: the change could not be stored; nothing changed"},
+    {4097, "Invalid state transition: the job has already ended; nothing changed"},
+};
+const Meta_Method ZARN_ScheduledJob_KillJob = {{CIMPLE_FLAG_METHOD, "KillJob"},
+                                               &CIM_Job_KillJob_method::static_meta_class,
+                                               UINT32,
+                                               ZARN_ScheduledJob_KillJob_returns,
+                                               3};
+
+static const Meta_Return_Value ZARN_ScheduledJob_RequestStateChange_returns[] = {
+    {0, "Done: the new state is stored"},
+    {4, "Failed: the change could not be stored; nothing changed"},
+    {5, "Invalid parameter: RequestedState is not 2 (Start), 3 (Suspend), 4 (Terminate) or 5 (Kill); nothing changed"},
+    {4096, "Transition started: the job has a run in progress; Suspend takes effect when the run ends, "
+           "Terminate and Kill are stored and the run's process group was signalled"},
+    {4097, "Invalid state transition for the job's state; nothing changed"},
+    {4098, "TimeoutPeriod not supported: only null or a zero interval; nothing changed"},
+};
+const Meta_Method ZARN_ScheduledJob_RequestStateChange = {
+    {CIMPLE_FLAG_METHOD, "RequestStateChange"},
+    &CIM_ConcreteJob_RequestStateChange_method::static_meta_class,
+    UINT32,
+    ZARN_ScheduledJob_RequestStateChange_returns,
+    6};
+
 }  // namespace meta
 
 // ZARN_ScheduledJob_Create_method
@@ -131,6 +159,12 @@ static const Meta_Property ZARN_ScheduledJob_Create_method_RunStartInterval = {
     0,
     CIMPLE_OFFSETOF(ZARN_ScheduledJob_Create_method, RunStartInterval),
     nullptr};
+static const Meta_Property ZARN_ScheduledJob_Create_method_TimeBeforeRemoval = {
+    {CIMPLE_FLAG_PROPERTY | CIMPLE_FLAG_IN, "TimeBeforeRemoval"},
+    DATETIME,
+    0,
+    CIMPLE_OFFSETOF(ZARN_ScheduledJob_Create_method, TimeBeforeRemoval),
+    nullptr};
 static const Meta_Property ZARN_ScheduledJob_Create_method_InstanceID = {
     {CIMPLE_FLAG_PROPERTY | CIMPLE_FLAG_IN | CIMPLE_FLAG_OUT, "InstanceID"},
     STRING,
@@ -147,14 +181,14 @@ static const Meta_Feature* const ZARN_ScheduledJob_Create_method_features[] = {
     &ZARN_ScheduledJob_Create_method_ObjectPath,       &ZARN_ScheduledJob_Create_method_MethodName,
     &ZARN_ScheduledJob_Create_method_JobRunTimes,      &ZARN_ScheduledJob_Create_method_RunDay,
     &ZARN_ScheduledJob_Create_method_RunDayOfWeek,     &ZARN_ScheduledJob_Create_method_RunMonth,
-    &ZARN_ScheduledJob_Create_method_RunStartInterval, &ZARN_ScheduledJob_Create_method_InstanceID,
-    &ZARN_ScheduledJob_Create_method_return_value,
+    &ZARN_ScheduledJob_Create_method_RunStartInterval, &ZARN_ScheduledJob_Create_method_TimeBeforeRemoval,
+    &ZARN_ScheduledJob_Create_method_InstanceID,       &ZARN_ScheduledJob_Create_method_return_value,
 };
 const Meta_Class ZARN_ScheduledJob_Create_method::static_meta_class = {
     CIMPLE_FLAG_METHOD | CIMPLE_FLAG_STATIC,
     "Create",
     ZARN_ScheduledJob_Create_method_features,
-    9,
+    10,
     sizeof(ZARN_ScheduledJob_Create_method),
     nullptr,
     0,
@@ -212,11 +246,11 @@ static const Meta_Feature* const ZARN_ScheduledJob_features[] = {
     &meta::CIM_Job_ErrorDescription,
     &meta::CIM_Job_RecoveryAction,
     &meta::CIM_Job_OtherRecoveryAction,
-    &meta::CIM_Job_KillJob,
+    &meta::ZARN_ScheduledJob_KillJob,
     &meta::CIM_ConcreteJob_InstanceID,
     &meta::CIM_ConcreteJob_JobState,
     &meta::CIM_ConcreteJob_TimeOfLastStateChange,
-    &meta::CIM_ConcreteJob_RequestStateChange,
+    &meta::ZARN_ScheduledJob_RequestStateChange,
     &meta::CIM_ConcreteJob_TimeBeforeRemoval,
     &meta::ZARN_ScheduledJob_ObjectPath,
     &meta::ZARN_ScheduledJob_MethodName,

@@ -58,6 +58,7 @@ struct ZARN_ScheduledJob_Create_method : Instance {
   Property<sint8> RunDayOfWeek;
   Property<uint8> RunMonth;
   Property<Datetime> RunStartInterval;
+  Property<Datetime> TimeBeforeRemoval;
   Property<String> InstanceID;
   Property<uint32> return_value;
 
@@ -80,6 +81,8 @@ extern const Meta_Property ZARN_ScheduledJob_ObjectPath;
 extern const Meta_Property ZARN_ScheduledJob_MethodName;
 extern const Meta_Method ZARN_ScheduledJob_Create;
 extern const Meta_Method ZARN_ScheduledJob_Delete;
+extern const Meta_Method ZARN_ScheduledJob_KillJob;
+extern const Meta_Method ZARN_ScheduledJob_RequestStateChange;
 }  // namespace meta
 
 }  // namespace cimple

@@ -34,12 +34,42 @@ bool refused(const Property<String>& ObjectPath, const Property<String>& MethodN
   return false;
 }
 
+// How long an ended job stays when Create is not told: the schema's five minutes.
+Datetime defaultTimeBeforeRemoval() {
+  Datetime value;
+  value.set_interval(0, 0, 5, 0, 0);
+  return value;
+}
+
 // The calling user; empty (and the warning logged once) where the broker
 // names nobody, which leaves rights unchecked.
 std::string caller() {
   const std::string user = callingUser();
   if (user.empty()) warnNoCallingUser();
   return user;
+}
+
+// Whether the caller may control the job `self` names: its owner and the
+// administrators may (and everyone where nobody can be told apart). Sets
+// `status` to NOT_FOUND for no job, ACCESS_DENIED for another user's.
+bool mayControl(const ZARN_ScheduledJob* self, const char* what, int& status) {
+  if (self == nullptr || self->InstanceID.null) {  // invoked on the class: no job is named
+    status = NOT_FOUND;
+    return false;
+  }
+  const std::string user = caller();
+  std::string owner;
+  if (!SchedulerImpl::getDefaultScheduler()->ownerOf(self->InstanceID.value, owner)) {
+    status = NOT_FOUND;
+    return false;
+  }
+  if (!user.empty() && !Job_Rights::current().mayTouch(user, owner)) {
+    ZARN_LOG(ZARN::ZARN_LOG_WARN, "User " << ZARN::logValue(user) << " may not " << what << " job "
+                                          << ZARN::logValue(self->InstanceID.value.str()) << " of another user");
+    status = ACCESS_DENIED;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -82,19 +112,60 @@ int ZARN_ScheduledJob_Provider::modify_instance(const ZARN_ScheduledJob*, const 
   return MODIFY_INSTANCE_UNSUPPORTED;
 }
 
-int ZARN_ScheduledJob_Provider::KillJob(const ZARN_ScheduledJob*, const Property<boolean>&, Property<uint32>&) {
-  return INVOKE_METHOD_UNSUPPORTED;
+int ZARN_ScheduledJob_Provider::KillJob(const ZARN_ScheduledJob* self, const Property<boolean>& DeleteOnKill,
+                                        Property<uint32>& return_value) {
+  int status = STATUS_OK;
+  if (!mayControl(self, "kill", status)) return status;
+  const int result = SchedulerImpl::getDefaultScheduler()->endJob(
+      self->InstanceID.value, true, !DeleteOnKill.null && DeleteOnKill.value);
+  if (result == SchedulerImpl::CONTROL_NO_SUCH_JOB) return NOT_FOUND;
+  // KillJob has no "transition started": the kill is done once it is
+  // stored and the run's process group has had SIGKILL.
+  return_value.set(result == SchedulerImpl::CONTROL_STARTED ? 0u : static_cast<uint32>(result));
+  return STATUS_OK;
 }
 
-int ZARN_ScheduledJob_Provider::RequestStateChange(const ZARN_ScheduledJob*, const Property<uint16>&,
-                                                   const Property<Datetime>&, Property<uint32>&) {
-  return INVOKE_METHOD_UNSUPPORTED;
+int ZARN_ScheduledJob_Provider::RequestStateChange(const ZARN_ScheduledJob* self,
+                                                   const Property<uint16>& RequestedState,
+                                                   const Property<Datetime>& TimeoutPeriod,
+                                                   Property<uint32>& return_value) {
+  int status = STATUS_OK;
+  if (!mayControl(self, "change the state of", status)) return status;
+  // The change is made (or started) before the answer: there is no time to wait for.
+  if (!TimeoutPeriod.null && !(TimeoutPeriod.value.is_interval() && TimeoutPeriod.value.usec() == 0)) {
+    return_value.set(4098);
+    return STATUS_OK;
+  }
+  SchedulerImpl* scheduler = SchedulerImpl::getDefaultScheduler();
+  const String& id = self->InstanceID.value;
+  int result;
+  switch (RequestedState.null ? 0 : RequestedState.value) {
+    case 2:  // Start
+      result = scheduler->startJob(id);
+      break;
+    case 3:  // Suspend
+      result = scheduler->suspendJob(id);
+      break;
+    case 4:  // Terminate
+      result = scheduler->endJob(id, false, false);
+      break;
+    case 5:  // Kill
+      result = scheduler->endJob(id, true, false);
+      break;
+    default:  // 6 Service and anything else
+      return_value.set(5);
+      return STATUS_OK;
+  }
+  if (result == SchedulerImpl::CONTROL_NO_SUCH_JOB) return NOT_FOUND;
+  return_value.set(static_cast<uint32>(result));
+  return STATUS_OK;
 }
 
 int ZARN_ScheduledJob_Provider::Create(const Property<String>& ObjectPath, const Property<String>& MethodName,
                                        const Property<uint32>& JobRunTimes, const Property<sint8>& RunDay,
                                        const Property<sint8>& RunDayOfWeek, const Property<uint8>& RunMonth,
-                                       const Property<Datetime>& RunStartInterval, Property<String>& InstanceID,
+                                       const Property<Datetime>& RunStartInterval,
+                                       const Property<Datetime>& TimeBeforeRemoval, Property<String>& InstanceID,
                                        Property<uint32>& return_value) {
   // A job runs with the rights of the tool's user, whoever created it.
   const std::string user = caller();
@@ -103,7 +174,8 @@ int ZARN_ScheduledJob_Provider::Create(const Property<String>& ObjectPath, const
                                           << " may not schedule jobs (not in job_users or job_admins)");
     return ACCESS_DENIED;
   }
-  if (refused(ObjectPath, MethodName, RunDay, RunDayOfWeek, RunMonth, RunStartInterval)) {
+  if (refused(ObjectPath, MethodName, RunDay, RunDayOfWeek, RunMonth, RunStartInterval) ||
+      (!TimeBeforeRemoval.null && !TimeBeforeRemoval.value.is_interval())) {
     return_value.set(1);
     return STATUS_OK;
   }
@@ -120,6 +192,7 @@ int ZARN_ScheduledJob_Provider::Create(const Property<String>& ObjectPath, const
   if (!RunDay.null) job->RunDay.set(RunDay.value);
   if (!RunDayOfWeek.null) job->RunDayOfWeek.set(RunDayOfWeek.value);
   if (!RunMonth.null) job->RunMonth.set(RunMonth.value);
+  job->TimeBeforeRemoval.set(TimeBeforeRemoval.null ? defaultTimeBeforeRemoval() : TimeBeforeRemoval.value);
   job->TimeSubmitted.set(Datetime::now());
   if (!user.empty()) job->Owner.set(String(user));
 

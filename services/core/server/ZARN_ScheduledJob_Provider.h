@@ -1,6 +1,9 @@
 // The provider of ZARN_ScheduledJob: scheduled jobs are created with the
-// static method Create, listed by enumeration and removed with Delete. The
+// static method Create, listed by enumeration, steered with
+// RequestStateChange (2 Start, 3 Suspend, 4 Terminate, 5 Kill) and KillJob,
+// and removed with Delete (a run in progress is ended as by Terminate). The
 // provider holds no state; every job lives in the scheduler's job table.
+// Only a job's owner and the administrators may steer or delete it.
 #ifndef ZARN_SCHEDULEDJOB_PROVIDER_H
 #define ZARN_SCHEDULEDJOB_PROVIDER_H
 
@@ -30,7 +33,8 @@ class ZARN_ScheduledJob_Provider {
   int Create(const Property<String>& ObjectPath, const Property<String>& MethodName,
              const Property<uint32>& JobRunTimes, const Property<sint8>& RunDay,
              const Property<sint8>& RunDayOfWeek, const Property<uint8>& RunMonth,
-             const Property<Datetime>& RunStartInterval, Property<String>& InstanceID,
+             const Property<Datetime>& RunStartInterval, const Property<Datetime>& TimeBeforeRemoval,
+             Property<String>& InstanceID,
              Property<uint32>& return_value);
   int Delete(const ZARN_ScheduledJob* self, Property<uint32>& return_value);
 };

@@ -81,7 +81,7 @@ int ZARN_ScheduledJob_Provider_proc(const Registration* registration, int operat
   if (eqi(name, "Create")) {
     ZARN_ScheduledJob_Create_method* m = as<ZARN_ScheduledJob_Create_method>(arg2);
     return provider->Create(m->ObjectPath, m->MethodName, m->JobRunTimes, m->RunDay,
-                            m->RunDayOfWeek, m->RunMonth, m->RunStartInterval, m->InstanceID,
+                            m->RunDayOfWeek, m->RunMonth, m->RunStartInterval, m->TimeBeforeRemoval, m->InstanceID,
                             m->return_value);
   }
   if (eqi(name, "Delete")) {

@@ -191,7 +191,7 @@ TEST_F(Operations, ClassesComeFromTheSchema) {
   ASSERT_EQ(cls.size(), 1u) << local.xml;
   EXPECT_STREQ(cls[0]->Attribute("NAME"), "ZARN_ScheduledJob");
   EXPECT_STREQ(cls[0]->Attribute("SUPERCLASS"), "CIM_ConcreteJob");
-  EXPECT_EQ(propertyNames(cls[0]), (std::vector<std::string>{"ObjectPath", "MethodName", "Create", "Delete"}));
+  EXPECT_EQ(propertyNames(cls[0]), (std::vector<std::string>{"ObjectPath", "MethodName", "KillJob", "RequestStateChange", "Create", "Delete"}));
   EXPECT_TRUE(local.has("<METHOD NAME=\"Create\" TYPE=\"uint32\"><QUALIFIER NAME=\"Static\" TYPE=\"boolean\">"));
   EXPECT_TRUE(local.has("<PARAMETER NAME=\"RunDay\" TYPE=\"sint8\">"));
 

@@ -80,7 +80,7 @@ TEST_F(SchemaClasses, MethodsAndParameters) {
   const MethodDecl* create = repo.find("ZARN_ScheduledJob")->method("create");
   ASSERT_NE(create, nullptr);
   EXPECT_TRUE(create->isStatic());
-  ASSERT_EQ(create->parameters.size(), 8u);
+  ASSERT_EQ(create->parameters.size(), 9u);
   const struct {
     const char* name;
     CMPIType type;
@@ -89,7 +89,8 @@ TEST_F(SchemaClasses, MethodsAndParameters) {
       {"ObjectPath", CMPI_string, true, false},   {"MethodName", CMPI_string, true, false},
       {"JobRunTimes", CMPI_uint32, true, false},  {"RunDay", CMPI_sint8, true, false},
       {"RunDayOfWeek", CMPI_sint8, true, false},  {"RunMonth", CMPI_uint8, true, false},
-      {"RunStartInterval", CMPI_dateTime, true, false}, {"InstanceID", CMPI_string, true, true},
+      {"RunStartInterval", CMPI_dateTime, true, false}, {"TimeBeforeRemoval", CMPI_dateTime, true, false},
+      {"InstanceID", CMPI_string, true, true},
   };
   for (std::size_t i = 0; i < create->parameters.size(); ++i) {
     const ParameterDecl& p = create->parameters[i];

@@ -203,7 +203,7 @@ TEST_F(Wbemcli, RequestsTheHostRefuses) {
        "CIM_ERR_INVALID_NAMESPACE"},
       {{"ei", url("ZARN_NoSuchClass")}, "CIM_ERR_INVALID_CLASS"},
       {{"cm", url("ZARN_ScheduledJob"), "Create.ObjectPath=x,MethodName=y,JobRunTimes=many"}, "CIM_ERR_INVALID_PARAMETER"},
-      {{"cm", url("ZARN_ScheduledJob.InstanceID=\"ZARN_ScheduledJob:1\""), "KillJob"}, "CIM_ERR_NOT_SUPPORTED"},
+      {{"cm", url("ZARN_ScheduledJob.InstanceID=\"ZARN_ScheduledJob:999\""), "KillJob"}, "CIM_ERR_NOT_FOUND"},
       {{"ai", url("ZARN_SchedulerService.Name=\"x\"")}, "CIM_ERR_"},
   };
   for (const auto& c : cases) {

@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "ProcessRuns.h"
 #include "zarn/Exec.h"
@@ -191,6 +193,76 @@ TEST(ExecuteLimitedFailures, NoDescriptorsLeft) {
     std::_Exit(result.status == -1 && output.empty() && !result.timedOut && !result.ended ? 0 : 1);
   };
   EXPECT_EXIT(exhaustedRun(), ::testing::ExitedWithCode(0), "\\[ERROR\\] Failed to execute echo hi\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A stopper ends its command's whole group: with a grace, SIGTERM first;
+// without, SIGKILL at once, even for a group that ignores SIGTERM. Each
+// command writes the pid of a process it started into a file once it runs.
+TEST(CommandStopper, EndsTheWholeGroupWithAndWithoutGrace) {
+  struct Case {
+    const char* what;
+    const char* command;
+    milliseconds grace;
+    int endedBy;
+  } cases[] = {
+      {"terminate", "sleep 600 & echo $! > \"$PIDFILE.tmp\"; mv \"$PIDFILE.tmp\" \"$PIDFILE\"; wait",
+       std::chrono::hours(1), SIGTERM},
+      {"kill", "trap '' TERM; sleep 600 & echo $! > \"$PIDFILE.tmp\"; mv \"$PIDFILE.tmp\" \"$PIDFILE\"; wait",
+       milliseconds(0), SIGKILL},
+  };
+  char dir[] = "/tmp/zarn-stopper-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string pidFile = std::string(dir) + "/pid";
+  setenv("PIDFILE", pidFile.c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    unlink(pidFile.c_str());
+    ZARN::Util::CommandStopper stopper;
+    ZARN::Util::BoundedOutput output(1024);
+    LimitedCommandResult result;
+    std::thread run([&] { result = executeLimited(c.command, output, std::chrono::hours(1), std::chrono::hours(1), &stopper); });
+    pid_t child = 0;
+    for (int i = 0; i < 60000 && child <= 1; ++i) {
+      std::this_thread::sleep_for(milliseconds(1));
+      std::ifstream in(pidFile);
+      in >> child;
+    }
+    ASSERT_GT(child, 1);
+    EXPECT_TRUE(stopper.stop(c.grace));
+    run.join();
+    EXPECT_TRUE(result.stopped);
+    EXPECT_FALSE(result.timedOut || result.ended);
+    EXPECT_TRUE(WIFSIGNALED(result.status) && WTERMSIG(result.status) == c.endedBy) << result.status;
+    EXPECT_FALSE(processRuns(child));
+    // Over: a later stop finds nothing to end.
+    EXPECT_FALSE(stopper.stop(milliseconds(0)));
+  }
+  unsetenv("PIDFILE");
+  unlink(pidFile.c_str());
+  rmdir(dir);
+}
+
+TEST(CommandStopper, StoppedBeforeTheStartEndsTheCommandAtOnceAndOutputIsBounded) {
+  ZARN::Util::CommandStopper stopper;
+  EXPECT_TRUE(stopper.stop(milliseconds(0)));
+  ZARN::Util::BoundedOutput output(64);
+  const LimitedCommandResult stopped =
+      executeLimited("sleep 600", output, std::chrono::hours(1), std::chrono::hours(1), &stopper);
+  EXPECT_TRUE(stopped.started && stopped.stopped);
+
+  ZARN::Util::BoundedOutput big(1000);
+  const LimitedCommandResult result =
+      executeLimited("head -c 3000000 /dev/zero | tr '\\0' x; echo; echo last", big, std::chrono::hours(1),
+                     std::chrono::hours(1));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_FALSE(result.stopped);
+  EXPECT_EQ(big.total(), 3000006u);
+  EXPECT_LE(big.text().size(), 1000u);
+  EXPECT_EQ(big.text().substr(big.text().size() - 5), "last\n");
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "zarn/BoundedOutput.h"
 
 namespace ZARN {
 namespace Util {
@@ -20,6 +23,32 @@ struct LimitedCommandResult {
   int status = -1;        // the raw wait status of the shell (as execute() gives), -1 when it could not be started
   bool timedOut = false;  // the time limit passed and the command's process group was ended
   bool ended = false;     // ended from outside by endLimitedCommands()
+  bool stopped = false;   // ended by its CommandStopper
+  bool started = false;   // the shell was started (false: status is -1 and nothing ran)
+};
+
+// Lets another thread end one executeLimited command, e.g. at a user's
+// request. Pass it to executeLimited; it may be stopped before, while or
+// after the command runs. Must outlive the executeLimited call.
+class CommandStopper {
+ public:
+  CommandStopper() = default;
+  CommandStopper(const CommandStopper&) = delete;
+  CommandStopper& operator=(const CommandStopper&) = delete;
+
+  // Ends the command's process group: SIGTERM now and SIGKILL `grace` later
+  // (a zero grace: SIGKILL at once); a second call may only shorten the
+  // grace. Before the command starts, it is ended as soon as it has started.
+  // False when the command had already ended of itself.
+  bool stop(std::chrono::milliseconds grace);
+
+ private:
+  friend struct StopperAccess;
+  // All guarded by the registry of running commands.
+  uint64_t m_run = 0;  // the running command's id, 0 when none
+  bool m_requested = false;
+  std::chrono::milliseconds m_grace{0};
+  bool m_over = false;  // its command has ended
 };
 
 // Runs `command` under /bin/sh -c in a process group of its own, collecting its
@@ -36,6 +65,14 @@ struct LimitedCommandResult {
 LimitedCommandResult executeLimited(const std::string& command, std::string& output,
                                     std::chrono::milliseconds limit,
                                     std::chrono::milliseconds grace = std::chrono::seconds(10));
+
+// The same, keeping at most output.limit() bytes of what the command
+// prints (see BoundedOutput): the rest is never held in memory. `stopper`
+// (optional) can end the command from another thread; the result then says
+// `stopped`.
+LimitedCommandResult executeLimited(const std::string& command, BoundedOutput& output,
+                                    std::chrono::milliseconds limit, std::chrono::milliseconds grace,
+                                    CommandStopper* stopper = nullptr);
 
 // Ends every executeLimited command still running in this process the same
 // way (SIGTERM to each group at once, SIGKILL to what remains `grace` later),

@@ -44,7 +44,8 @@ enum Status {
   DELETE_INSTANCE_UNSUPPORTED = 91,
   MODIFY_INSTANCE_UNSUPPORTED = 101,
   INVOKE_METHOD_UNSUPPORTED = 131,
-  ACCESS_DENIED = 141  // the calling user may not do this
+  ACCESS_DENIED = 141,  // the calling user may not do this
+  NOT_FOUND = 151       // the instance a method was invoked on does not exist
 };
 
 }  // namespace cimple

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
+
 #include <zarn/InstallRoot.h>
 
 #include "support/TempDir.h"
@@ -48,7 +50,11 @@ void installRecordingTool() {
                        "d=\"${0%/share/zarn/zarn_invoke_method}/stub\"\n"
                        "f=$(mktemp \"$d/calls/call.XXXXXX\") || exit 99\n"
                        "printf '%s\\0' \"$@\" > \"$f\"\n"
+                       "if [ -f \"$d/hang\" ]; then\n"
+                       "  sleep 600 & echo \"$$ $!\" > \"$d/pids.tmp\"; mv \"$d/pids.tmp\" \"$d/pids\"; wait; exit 0\n"
+                       "fi\n"
                        "while [ -f \"$d/hold\" ]; do sleep 0.01; done\n"
+                       "[ -f \"$d/bulk\" ] && head -c \"$(cat \"$d/bulk\")\" /dev/zero | tr '\\0' x\n"
                        "[ -f \"$d/output\" ] && cat \"$d/output\"\n"
                        "mv \"$f\" \"$f.done\"\n"
                        "[ -f \"$d/status\" ] && exit \"$(cat \"$d/status\")\"\n"
@@ -72,6 +78,32 @@ void holdTool(bool hold) {
     zarn_test::writeFile(control("hold"), "");
   else
     unlink(control("hold").c_str());
+  unlink(control("hang").c_str());
+  unlink(control("pids").c_str());
+  unlink(control("bulk").c_str());
+}
+
+void hangTool(bool hang) {
+  if (hang) {
+    unlink(control("pids").c_str());
+    zarn_test::writeFile(control("hang"), "");
+  } else {
+    unlink(control("hang").c_str());
+  }
+}
+
+std::vector<int> hangingPids() {
+  std::vector<int> pids;
+  std::istringstream in(zarn_test::readFile(control("pids")));
+  for (int pid; in >> pid;) pids.push_back(pid);
+  return pids;
+}
+
+void setToolBulkOutput(unsigned long long bytes) {
+  if (bytes == 0)
+    unlink(control("bulk").c_str());
+  else
+    zarn_test::writeFile(control("bulk"), std::to_string(bytes));
 }
 
 std::vector<std::vector<std::string>> toolCalls(bool finished) {

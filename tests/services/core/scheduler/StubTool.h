@@ -1,7 +1,9 @@
 // A stub of the method-invocation tool at its installed path, for tests that
-// run jobs. It records each call's arguments, waits while the control file
-// "hold" exists, prints the control file "output" and exits with the number
-// in "status" (0 without it). Control files live in <root>/stub/.
+// run jobs. It records each call's arguments; while the control file "hang"
+// exists it starts a child, writes both pids to "pids" and waits for good;
+// it waits while "hold" exists, prints as many bytes as "bulk" says, prints
+// the control file "output" and exits with the number in "status" (0
+// without it). Control files live in <root>/stub/.
 #ifndef ZARN_TESTS_SCHEDULER_STUBTOOL_H
 #define ZARN_TESTS_SCHEDULER_STUBTOOL_H
 
@@ -15,6 +17,12 @@ void removeTool();
 void setToolOutput(const std::string& text);
 void setToolStatus(int status);
 void holdTool(bool hold);
+// Makes the next calls hang (see above) or not.
+void hangTool(bool hang);
+// The pids a hanging call wrote (the tool's and its child's); empty until one did.
+std::vector<int> hangingPids();
+// Makes the calls print `bytes` bytes of 'x' before the output (0: none).
+void setToolBulkOutput(unsigned long long bytes);
 // Each call's arguments, in no particular order; `finished` only those whose
 // tool has ended.
 std::vector<std::vector<std::string>> toolCalls(bool finished = false);

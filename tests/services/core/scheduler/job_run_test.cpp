@@ -1,6 +1,7 @@
 // Running due jobs: the tool's command line, its output as JobStatus, the
-// counting of runs, and what a run meets on its way (a failing or missing
-// tool, a deletion, a thread that cannot start, a restart with a missed run).
+// counting of runs, the end of the last run, and what a run meets on its
+// way (a failing or missing tool, a deletion, a thread that cannot start, a
+// restart with a missed run).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -90,6 +91,9 @@ TEST_F(JobRun, OutputBecomesTheStatusWhateverTheExitStatus) {
   EXPECT_EQ("first line\nsecond line\n", job->JobStatus.value.str());
   EXPECT_EQ(2u, job->JobRunTimes.value);
   EXPECT_EQ(2, job->JobState.value);
+  // The failure is told apart from success: the exit status, and the line that says why.
+  EXPECT_EQ(1, job->ErrorCode.value);
+  EXPECT_EQ("second line", job->ErrorDescription.value.str());
   // The next run was computed when this one started: tomorrow at 10:31.
   EXPECT_EQ("20240516103100.000000+120", job->ScheduledStartTime.value.ascii(false));
   ZARN_ScheduledJob::destroy(job);
@@ -97,15 +101,18 @@ TEST_F(JobRun, OutputBecomesTheStatusWhateverTheExitStatus) {
   // Line breaks of the output stay inside the one log line.
   EXPECT_NE(std::string::npos, logText().find(" -c 'p' -m 'm' is output :first line\\x0asecond line\\x0a\n"));
 
-  // No output: the status keeps the previous run's text, and nothing is logged.
+  // No output: the status is this run's, none, and nothing is logged.
   setToolOutput("");
+  setToolStatus(0);
   clearLog();
   advanceClock(24 * 3600);
   scheduler()->checkScheduledTimes();
   ASSERT_TRUE(settled());
   job = only();
-  EXPECT_EQ("first line\nsecond line\n", job->JobStatus.value.str());
+  EXPECT_TRUE(job->JobStatus.is_null());
   EXPECT_EQ(1u, job->JobRunTimes.value);
+  EXPECT_EQ(0, job->ErrorCode.value);
+  EXPECT_TRUE(job->ErrorDescription.is_null());
   ZARN_ScheduledJob::destroy(job);
   EXPECT_EQ(std::string::npos, logText().find("is output"));
 }
@@ -130,24 +137,36 @@ TEST_F(JobRun, ClientValuesAndOutputAreLoggedEscapedAndCut) {
   EXPECT_NE(std::string::npos, line.find("line\\x1b[31m red\\x0a"));
   EXPECT_LT(line.size(), 8u * 1024) << "a value of 100 KiB was not cut";
   EXPECT_NE(std::string::npos, line.find("[cut: ")) << line.substr(0, 3000);
-  // Nothing of it is cut where it matters: the status keeps the whole output.
+  // The status keeps the output's beginning and end, within job_output_limit.
   ZARN_ScheduledJob* job = only();
   ASSERT_NE(nullptr, job);
-  EXPECT_EQ(200u * 1024 + 14, job->JobStatus.value.size());
+  EXPECT_EQ(65536u, job->JobStatus.value.size());
+  EXPECT_EQ(0u, job->JobStatus.value.str().find("line\x1b[31m red\n"));
   ZARN_ScheduledJob::destroy(job);
 }
 
-TEST_F(JobRun, LastRunRemovesTheJobUnlimitedRunsStay) {
+TEST_F(JobRun, LastRunEndsTheJobWhichGoesAfterItsTimeBeforeRemovalUnlimitedRunsStay) {
   const std::string once = add("once", "m", 1);
   const std::string forever = add("forever", "m", 0);
   check();
-  ASSERT_TRUE(waitFor([] { return tableIds().size() == 1; }));
   ASSERT_TRUE(settled());
+  // Completed, and kept (with what the run did) for five minutes, the default.
+  std::vector<ZARN_ScheduledJob*> jobs = tableJobs();
+  ASSERT_EQ(2u, jobs.size());
+  EXPECT_EQ(7, jobs[0]->JobState.value);
+  EXPECT_EQ(0, jobs[0]->ErrorCode.value);
+  EXPECT_TRUE(jobs[0]->ScheduledStartTime.is_null());
+  EXPECT_EQ(clockNow().ascii(false), jobs[0]->TimeOfLastStateChange.value.ascii(false));
+  destroyJobs(jobs);
+  EXPECT_TRUE(waitFor([] { return storedJobList().find("\"JobState\":7") != std::string::npos; })) << storedJobList();
+  advanceClock(4 * 60 + 59);
+  scheduler()->checkScheduledTimes();
+  EXPECT_EQ(2u, tableIds().size());
+  advanceClock(1);
+  scheduler()->checkScheduledTimes();
   EXPECT_EQ(std::vector<std::string>{forever}, tableIds());
-  // The run thread saves after it took the job out of the table.
-  EXPECT_TRUE(waitFor([&] { return storedIds() == std::vector<std::string>{forever}; })) << storedJobList();
-  EXPECT_NE(std::string::npos,
-            logText().find("[INFO] Removing job with id : " + once + " from the schedule."));
+  EXPECT_EQ(std::vector<std::string>{forever}, storedIds()) << storedJobList();
+  EXPECT_NE(std::string::npos, logText().find("[INFO] Removing job with id : " + once + " from the schedule"));
   for (int day = 0; day < 3; ++day) {
     advanceClock(24 * 3600);
     scheduler()->checkScheduledTimes();
@@ -183,6 +202,9 @@ TEST_F(JobRun, MissingToolAndHugeOutputCountLikeAnyRun) {
   ZARN_ScheduledJob* job = only();
   EXPECT_EQ(2u, job->JobRunTimes.value);
   EXPECT_TRUE(job->JobStatus.is_null());
+  // The shell's "not found".
+  EXPECT_EQ(127, job->ErrorCode.value);
+  EXPECT_EQ("the tool exited with status 127", job->ErrorDescription.value.str());
   ZARN_ScheduledJob::destroy(job);
 
   installRecordingTool();
@@ -194,10 +216,15 @@ TEST_F(JobRun, MissingToolAndHugeOutputCountLikeAnyRun) {
   ASSERT_TRUE(settled());
   job = only();
   EXPECT_EQ(1u, job->JobRunTimes.value);
-  EXPECT_TRUE(job->JobStatus.value.str() == big);
+  // Bounded: the beginning and the end, and a line about the rest.
+  const std::string status = job->JobStatus.value.str();
+  EXPECT_EQ(65536u, status.size());
+  EXPECT_EQ(0u, status.find("line 0 of a long report\n"));
+  EXPECT_EQ(big.size() - big.rfind("line ", big.size() - 2), status.size() - status.rfind("line "));
+  EXPECT_NE(std::string::npos, status.find(" bytes left out ...]\n"));
   ZARN_ScheduledJob::destroy(job);
   scheduler()->saveSettings();
-  EXPECT_GT(storedJobList().size(), big.size());
+  EXPECT_LT(storedJobList().size(), 70u * 1024);
 }
 
 TEST_F(JobRun, RunningJobIsNotStartedTwiceAndJobsWithoutTimeNever) {
@@ -219,6 +246,8 @@ TEST_F(JobRun, RunningJobIsNotStartedTwiceAndJobsWithoutTimeNever) {
   EXPECT_EQ(2u, toolCalls(true).size());
 }
 
+// Deleting a running job ends its run, as Terminate does; what the run
+// leaves behind touches nothing.
 TEST_F(JobRun, JobDeletedWhileRunningIsNotTouchedByTheRunsEnd) {
   const std::string id = add("p", "m", 1);
   const std::string other = add("q", "m", 0);
@@ -233,9 +262,9 @@ TEST_F(JobRun, JobDeletedWhileRunningIsNotTouchedByTheRunsEnd) {
   scheduler()->removeJobFromSchedule(key);
   ZARN_ScheduledJob::destroy(key);
   const std::string stored = storedJobList();
-  holdTool(false);
-  SchedulerImpl::destroyDefaultScheduler();  // waits for both runs
-  EXPECT_EQ(2u, toolCalls(true).size());
+  SchedulerImpl::destroyDefaultScheduler();  // waits for both runs, which were ended
+  EXPECT_EQ(2u, toolCalls().size());
+  EXPECT_EQ(0u, toolCalls(true).size());
   EXPECT_EQ(stored, storedJobList());
   EXPECT_TRUE(tableIds().empty());
 }
@@ -272,10 +301,10 @@ TEST_F(JobRun, MissedRunIsCaughtUpOnceWhenTheSchedulerIsMade) {
   SchedulerImpl::setCheckInterval(20 * cimple::Time::MSEC);
   scheduler();
   ASSERT_TRUE(waitFor([] { return toolCalls(true).size() == 2; }));
-  // Without a stored count the job ran once and is gone; the other waits for today's 10:31.
-  ASSERT_TRUE(waitFor([] { return tableIds().size() == 1; }));
+  // Without a stored count the job ran once and has ended; the other waits for today's 10:31.
   ASSERT_TRUE(settled());
-  EXPECT_TRUE(waitFor([] { return storedIds() == std::vector<std::string>{"ZARN_ScheduledJob:0"}; }));
+  EXPECT_TRUE(waitFor([] { return storedJobList().find("\"JobState\":7") != std::string::npos; }))
+      << storedJobList();
   EXPECT_NE(std::string::npos, storedJobList().find("\"ScheduledStartTime\":\"20240515103100.000000+120\""));
   usleep(100 * 1000);  // several checks of the running scheduling thread
   EXPECT_EQ(2u, toolCalls().size());

@@ -214,9 +214,9 @@ TEST_F(ScheduleCalculation, CreateRefusesMonthsAndDaysThatNeverOccurTogether) {
       runDay.set(static_cast<cimple::sint8>(day));
       Property<cimple::uint8> runMonth;
       runMonth.set(static_cast<cimple::uint8>(month));
-      Property<Datetime> start;
+      Property<Datetime> start, keep;
       start.set(eight);
-      EXPECT_EQ(0, provider.Create(path, method, runTimes, runDay, runDayOfWeek, runMonth, start, id, result));
+      EXPECT_EQ(0, provider.Create(path, method, runTimes, runDay, runDayOfWeek, runMonth, start, keep, id, result));
       EXPECT_EQ(occurs ? 0u : 1u, result.value);
       EXPECT_EQ(occurs, !id.is_null());
       if (occurs) ++accepted;

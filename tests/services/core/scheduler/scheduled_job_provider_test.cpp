@@ -21,6 +21,7 @@ struct Arguments {
   Property<cimple::sint8> RunDay, RunDayOfWeek;
   Property<cimple::uint8> RunMonth;
   Property<Datetime> RunStartInterval;
+  Property<Datetime> TimeBeforeRemoval;
   Property<cimple::String> InstanceID;
   Property<cimple::uint32> return_value;
 
@@ -30,7 +31,7 @@ struct Arguments {
   }
   int create(cimple::ZARN_ScheduledJob_Provider& provider) {
     return provider.Create(ObjectPath, MethodName, JobRunTimes, RunDay, RunDayOfWeek, RunMonth, RunStartInterval,
-                           InstanceID, return_value);
+                           TimeBeforeRemoval, InstanceID, return_value);
   }
 };
 
@@ -121,7 +122,9 @@ TEST_F(ScheduledJobProvider, CreateBuildsANewWaitingJobWithDefaults) {
   EXPECT_GE(job->TimeSubmitted.value.usec(), before.usec());
   // Midnight, the zero time of day, has passed: tomorrow's.
   EXPECT_EQ("20240516000000.000000+120", job->ScheduledStartTime.value.ascii(false));
-  EXPECT_TRUE(job->TimeBeforeRemoval.is_null() && job->Name.is_null() && job->JobStatus.is_null());
+  // An ended job stays five minutes, the schema's default.
+  EXPECT_EQ("00000000000500.000000:000", job->TimeBeforeRemoval.value.ascii(false));
+  EXPECT_TRUE(job->Name.is_null() && job->JobStatus.is_null());
   destroyJobs(jobs);
   EXPECT_EQ(1u, cimple::SchedulerImpl::threadValid.get());
 
@@ -166,9 +169,11 @@ TEST_F(ScheduledJobProvider, UnservedOperations) {
   ZARN_ScheduledJob* model = ZARN_ScheduledJob::create(false);
   ZARN_ScheduledJob* out = nullptr;
   Property<cimple::uint32> result;
-  EXPECT_EQ(cimple::INVOKE_METHOD_UNSUPPORTED, provider.KillJob(model, Property<bool>(), result));
-  EXPECT_EQ(cimple::INVOKE_METHOD_UNSUPPORTED,
+  // Job control of a job that does not exist: no such instance, no answer.
+  EXPECT_EQ(cimple::NOT_FOUND, provider.KillJob(model, Property<bool>(), result));
+  EXPECT_EQ(cimple::NOT_FOUND,
             provider.RequestStateChange(model, Property<cimple::uint16>(), Property<Datetime>(), result));
+  EXPECT_EQ(cimple::NOT_FOUND, provider.KillJob(nullptr, Property<bool>(), result));
   EXPECT_TRUE(result.is_null());
   EXPECT_EQ(cimple::GET_INSTANCE_UNSUPPORTED, provider.get_instance(model, out));
   EXPECT_EQ(cimple::CREATE_INSTANCE_UNSUPPORTED, provider.create_instance(model));

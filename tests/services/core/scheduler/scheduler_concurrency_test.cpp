@@ -89,7 +89,11 @@ TEST_F(SchedulerConcurrency, ClientsAndRunsKeepTableAndStoreInStep) {
   stop = true;
   clock.join();
 
-  // Let the last runs end; with the clock standing nothing falls due any more.
+  // Stop the checks (the last one may still start a job that fell due just
+  // before the clock stopped; a run's start is stored too), then let the
+  // last runs end.
+  SchedulerImpl::getDefaultScheduler()->stopScheduler();
+  ASSERT_TRUE(waitFor([] { return SchedulerImpl::threadValid.get() == 0; }));
   ASSERT_TRUE(waitFor([] {
     std::vector<ZARN_ScheduledJob*> jobs = tableJobs();
     bool running = false;
@@ -97,8 +101,9 @@ TEST_F(SchedulerConcurrency, ClientsAndRunsKeepTableAndStoreInStep) {
     destroyJobs(jobs);
     return !running;
   }));
-  SchedulerImpl::getDefaultScheduler()->stopScheduler();
-  ASSERT_TRUE(waitFor([] { return SchedulerImpl::threadValid.get() == 0; }));
+  // A run's end (its outcome) is in the table before its thread stores it:
+  // a save of our own returns once everything before it is on disk.
+  SchedulerImpl::getDefaultScheduler()->saveSettings();
 
   EXPECT_EQ(0, duplicates.load());
   EXPECT_EQ(0, unsaved.load());

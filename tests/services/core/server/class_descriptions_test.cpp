@@ -158,7 +158,7 @@ TEST(ClassDescriptions, MethodRecords) {
        &ZARN_ScheduledJob_Create_method::static_meta_class, true,
        {"ObjectPath string QI", "MethodName string QI", "JobRunTimes uint32 I", "RunDay sint8 I",
         "RunDayOfWeek sint8 I", "RunMonth uint8 I", "RunStartInterval datetime I",
-        "InstanceID string IO", rv}},
+        "TimeBeforeRemoval datetime I", "InstanceID string IO", rv}},
       {&ZARN_ScheduledJob::static_meta_class, "Delete",
        &ZARN_ScheduledJob_Delete_method::static_meta_class, false, {rv}},
       {&CIM_EnabledLogicalElement::static_meta_class, "RequestStateChange",

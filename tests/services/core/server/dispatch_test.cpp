@@ -264,19 +264,21 @@ TEST_F(Dispatch, UnservedMethodNamesLeaveTheRecordAlone) {
 }
 
 TEST_F(Dispatch, UnsupportedMethodsLeaveReturnValueUnset) {
+  // Job control reaches the provider in any letter case; on a job that does
+  // not exist it answers "no such instance" and no return value.
   Loaded job("ZARN_ScheduledJob_Provider");
   ZARN_ScheduledJob* target = ZARN_ScheduledJob::create(false);
   target->InstanceID.set("ZARN_ScheduledJob:1");
   {
     Renamed<CIM_Job_KillJob_method> m("killjob");
     m->DeleteOnKill.set(true);
-    EXPECT_EQ(job.invoke(m.get(), target), 131);
+    EXPECT_EQ(job.invoke(m.get(), target), cimple::NOT_FOUND);
     EXPECT_TRUE(m->return_value.is_null());
   }
   {
     Renamed<CIM_ConcreteJob_RequestStateChange_method> m("RequestStateChange");
     m->RequestedState.set(3);
-    EXPECT_EQ(job.invoke(m.get(), target), 131);
+    EXPECT_EQ(job.invoke(m.get(), target), cimple::NOT_FOUND);
     EXPECT_TRUE(m->return_value.is_null());
   }
   ZARN_ScheduledJob::destroy(target);

@@ -154,18 +154,20 @@ TEST_F(ModuleE2E, UnsupportedMethodsReturnNoValue) {
     CimObjectPath path;
     const char* method;
     MethodArgs args;
+    CMPIrc rc;
   };
+  // Job control of a job that does not exist finds no instance.
   const Row rows[] = {
-      {jobPath("ZARN_ScheduledJob:1"), "KillJob", {{"DeleteOnKill", CimValue::boolean(true)}}},
+      {jobPath("ZARN_ScheduledJob:1"), "KillJob", {{"DeleteOnKill", CimValue::boolean(true)}}, CMPI_RC_ERR_NOT_FOUND},
       {jobPath("ZARN_ScheduledJob:1"), "requeststatechange",
-       {{"RequestedState", CimValue::uint16(3)}}},
+       {{"RequestedState", CimValue::uint16(3)}}, CMPI_RC_ERR_NOT_FOUND},
       {zarn_test::schedulerServicePath(), "RequestStateChange",
-       {{"RequestedState", CimValue::uint16(3)}}},
+       {{"RequestedState", CimValue::uint16(3)}}, CMPI_RC_ERR_NOT_SUPPORTED},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.method);
     MethodResult r = invoke(row.path, row.method, row.args);
-    EXPECT_EQ(r.status.rc, CMPI_RC_ERR_NOT_SUPPORTED) << r.status.message;
+    EXPECT_EQ(r.status.rc, row.rc) << r.status.message;
     EXPECT_TRUE(r.returnValue.isNull());
     EXPECT_TRUE(r.outArgs.empty());
   }
