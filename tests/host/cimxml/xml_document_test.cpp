@@ -84,6 +84,7 @@ TEST(XmlDocument, RefusesWhatIsNotWellFormed) {
       {"<A>\n\n</A\n", 4},
       // What the checks after the parse find, on the line where it stands.
       {"<A/><!DOCTYPE A>", 1},
+      {"<!DOCTYPE A [<!ELEMENT A ANY>]>\n<A/>", 1},
       {"<A/>\n<B/>", 2},
       {"<A/>\n\n text", 3},
       {"<A/><![CDATA[x]]>", 1},
@@ -103,6 +104,12 @@ TEST(XmlDocument, RefusesWhatIsNotWellFormed) {
     EXPECT_FALSE(error.message.empty());
     EXPECT_EQ(error.line, c.line);
     EXPECT_EQ(doc.root(), nullptr);
+  }
+  // A bracket in a quoted identifier opens no internal subset.
+  {
+    XmlDocument doc;
+    XmlError error;
+    EXPECT_TRUE(doc.parse("<!DOCTYPE A SYSTEM \"a[1].dtd\"><A/>", 64, &error)) << error.message;
   }
   // A NUL byte is no character of a document either, after the root
   // element too.
@@ -171,7 +178,7 @@ TEST(XmlDocument, BoundsTheDepthOfElements) {
       {"<a><![CDATA[<b><b><b>]]></a>", true},  // nor in CDATA
       {"<a x=\"/>\"><b></b></a>", true},        // "/>" inside a value closes nothing
       {"<a><b><c/></b></a>", false},
-      {"<a x='>'><b><c>", false},              // refused at the third level, before the end
+      {"<a x='>'><b><c>", false},              // too deep at the third level, though never closed
       {"<a><b><c><d><e><f><g><h>" + std::string(100000, 'x'), false},
   };
   for (const auto& c : cases) {

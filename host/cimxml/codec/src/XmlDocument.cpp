@@ -270,22 +270,27 @@ class XmlTreeCheck {
   }
 
   bool attributes(const pugi::xml_node& n) {
+    const char* few[kSortAttributesAbove];
+    std::vector<const char*> many;
     std::size_t count = 0;
-    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute(), ++count) {
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+      const char* name = a.name();
       if (count < kSortAttributesAbove) {
-        for (pugi::xml_attribute b = n.first_attribute(); b != a; b = b.next_attribute()) {
-          if (std::strcmp(a.name(), b.name()) == 0) return twice(a.name());
+        for (std::size_t i = 0; i < count; ++i) {
+          if (std::strcmp(few[i], name) == 0) return twice(name);
         }
+        few[count] = name;
+      } else {
+        if (many.empty()) many.assign(few, few + count);
+        many.push_back(name);
       }
+      ++count;
       if (!resolve(a.value(), true)) return false;
     }
-    if (count <= kSortAttributesAbove) return true;
-    std::vector<const char*> names;
-    names.reserve(count);
-    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) names.push_back(a.name());
-    std::sort(names.begin(), names.end(), [](const char* x, const char* y) { return std::strcmp(x, y) < 0; });
-    for (std::size_t i = 1; i < names.size(); ++i) {
-      if (std::strcmp(names[i - 1], names[i]) == 0) return twice(std::max(names[i - 1], names[i]));
+    if (many.empty()) return true;
+    std::sort(many.begin(), many.end(), [](const char* x, const char* y) { return std::strcmp(x, y) < 0; });
+    for (std::size_t i = 1; i < many.size(); ++i) {
+      if (std::strcmp(many[i - 1], many[i]) == 0) return twice(std::max(many[i - 1], many[i]));
     }
     return true;
   }
@@ -305,10 +310,18 @@ class XmlTreeCheck {
   // Resolves the references of a text or attribute value where it stands,
   // and refuses control characters and, in a value, '<'.
   bool resolve(const char* value, bool inAttribute) {
-    // pugixml's empty string is its own constant, not the document's.
-    if (*value == '\0') return true;
+    // Most texts hold nothing to resolve or refuse and are read without
+    // being written; pugixml's empty string, its own constant, is never
+    // written at all.
     char* in = const_cast<char*>(value);
+    for (;;) {
+      const unsigned char c = static_cast<unsigned char>(*in);
+      if (c >= 0x20 ? c == '&' || (c == '<' && inAttribute) : c != '\t') break;
+      ++in;
+    }
+    if (*in == '\0') return true;
     char* out = in;
+    // A line end stops the scan above, so none was passed.
     std::size_t lines = 0;
     while (*in) {
       const char c = *in;

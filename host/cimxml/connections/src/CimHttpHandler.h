@@ -12,7 +12,7 @@
 
 #include "zarn/cimxml/authentication/Authenticator.h"
 #include "zarn/cimxml/operations/CimOperations.h"
-#include "zarn/cimxml/connections/CimServer.h"
+#include "zarn/cimxml/connections/ServerOptions.h"
 #include "zarn/cimxml/common/HostLog.h"
 #include "zarn/cimxml/connections/LoginThrottle.h"
 

@@ -12,7 +12,7 @@
 
 #include "CimHttpHandler.h"
 #include "zarn/cimxml/common/HostLog.h"
-#include "zarn/cimxml/connections/CimServer.h"
+#include "zarn/cimxml/connections/ServerOptions.h"
 
 namespace ZARN {
 namespace CimXml {

@@ -31,35 +31,10 @@
 #include "zarn/cimxml/authentication/Authenticator.h"
 #include "zarn/cimxml/operations/CimOperations.h"
 #include "zarn/cimxml/common/HostLog.h"
+#include "zarn/cimxml/connections/ServerOptions.h"
 
 namespace ZARN {
 namespace CimXml {
-
-struct ServerOptions {
-  std::string address = "127.0.0.1";
-  int port = 5988;  // 0: any free port
-  int threads = 16;
-  std::size_t maxRequestSize = 4 * 1024 * 1024;
-  int keepAliveRequests = 100;
-  int keepAliveTimeout = 5;
-  int requestTimeout = 30;
-  int headerTimeout = 10;
-  int maxConnections = 1024;
-  int maxConnectionsPerAddress = 64;
-  std::string realm = "zarn-cimd";
-  // Threads that do the socket work; the operations run on `threads`.
-  int ioThreads = 4;
-  // How long stop() lets requests in progress finish, in milliseconds.
-  int stopGraceMs = 5000;
-  // HTTPS beside plain HTTP when both are set (PEM files).
-  std::string tlsCertificate;
-  std::string tlsPrivateKey;
-  std::string httpsAddress = "127.0.0.1";
-  int httpsPort = 5989;  // 0: any free port
-  // The plain listener then offers no Basic challenge and answers 403, so
-  // that no password travels in the clear.
-  bool refusePlainCredentials = false;
-};
 
 class CimServer {
  public:
