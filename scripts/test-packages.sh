@@ -98,6 +98,8 @@ zarn-internal-module|$root/var/lib/zarn/core/service.xml
 zarn-internal-module|$root/var/lib/zarn/core/provider/provider.xml
 zarn-internal-module|$root/etc/zarn/zarn.xml
 zarn-internal-module|$root/bin/zarn-register
+zarn-internal-module|$root/share/zarn/pam.d/sfcb
+zarn-internal-module|$root/share/zarn/pam.d/wbem
 zarn-internal-module|$root/bin/zarn-scheduler-wake
 zarn-internal-module|/lib/systemd/system/zarn-scheduler-wake.service
 zarn-internal-module|/lib/systemd/system/zarn-scheduler-wake.timer
