@@ -93,6 +93,7 @@ TEST(XmlDocument, RefusesWhatIsNotWellFormed) {
       {"<A>\n\n<B C='1' C='2'/></A>", 3},
       {"<A>a\nb\r\nc\rd&x;</A>", 4},
       {"<A>\n<B>\n<![CDATA[\x02]]></B></A>", 3},
+      {"<A><![CDATA[\r\n\r\n\r\n\x02]]></A>", 4},
       {"<A>\r<B>\r\n<C></A>", 3},
   };
   for (const auto& c : cases) {

@@ -239,11 +239,14 @@ class XmlTreeCheck {
         case pugi::node_pcdata:
           if (!resolve(n.value(), false)) return false;
           break;
-        case pugi::node_cdata:
+        case pugi::node_cdata: {
+          std::size_t lines = 0;
           for (const char* p = n.value(); *p; ++p) {
-            if (isControl(*p)) return fail("a control character in a CDATA section", p);
+            if (*p == '\n') ++lines;
+            else if (isControl(*p)) return fail("a control character in a CDATA section", n.value(), lines);
           }
           break;
+        }
         default:
           break;
       }
