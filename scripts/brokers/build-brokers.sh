@@ -71,7 +71,12 @@ build_pegasus() {
   export PATH="$PEGASUS_HOME/bin:$PATH"
   export LD_LIBRARY_PATH="$PEGASUS_HOME/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
   mkdir -p "$PEGASUS_HOME"
-  make -C "$PEGASUS_ROOT" -j "$jobs" build
+  # "make build" in its order. Its dependency files are written while
+  # make -j compiles against them (a truncated one stops the build with "No
+  # rule to make target"), so they are made first and serially.
+  make -C "$PEGASUS_ROOT" cimprovagt32depend cimprovagt32 depend renameinterop
+  make -C "$PEGASUS_ROOT" -j "$jobs" all
+  make -C "$PEGASUS_ROOT" setupdevserver
   make -C "$PEGASUS_ROOT" repository
   echo "OpenPegasus built: PEGASUS_HOME=$PEGASUS_HOME"
 }
