@@ -17,6 +17,9 @@ cd "$(dirname "$0")/.."
 build=$(realpath -m "${1:-build}")
 version=$(sed -n 's/^project(ZARN VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-1
 arch=$(dpkg --print-architecture)
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+# Where libpam finds modules by name.
+pamdir=/lib/$multiarch/security
 root=/opt/brivel
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -28,7 +31,7 @@ stage() { echo; echo "=== packages: $* ==="; }
 
 stage "build"
 bash scripts/build-packages.sh "$build" >/dev/null
-packages=(libzarn-common1 libzarn-common-dev zarn-internal-module zarn-cimd zarn-invoke-method zarnctl)
+packages=(libzarn-common1 libzarn-common-dev zarn-internal-module zarn-cimd zarn-invoke-method zarnctl libpam-zarn-session)
 debs=()
 for p in "${packages[@]}"; do
   deb=$build/packages/${p}_${version}_${arch}.deb
@@ -65,6 +68,7 @@ zarn-invoke-method|libcurl
 zarnctl|libzarn-common1 (= $version)
 zarnctl|libcurl
 zarnctl|libjson-c
+libpam-zarn-session|libpam0g
 EOF
 for p in "${packages[@]}"; do
   [ "$(field "$p" Version)" = "$version" ] || failed "$p: version $(field "$p" Version), not $version"
@@ -97,6 +101,8 @@ zarn-internal-module|$root/var/lib/zarn/core/service.xml
 zarn-internal-module|$root/var/lib/zarn/core/provider/provider.xml
 zarn-internal-module|$root/etc/zarn/zarn.xml
 zarn-internal-module|$root/bin/zarn-register
+zarn-internal-module|$root/share/zarn/pam.d/sfcb
+zarn-internal-module|$root/share/zarn/pam.d/wbem
 zarn-internal-module|$root/bin/zarn-scheduler-wake
 zarn-internal-module|/lib/systemd/system/zarn-scheduler-wake.service
 zarn-internal-module|/lib/systemd/system/zarn-scheduler-wake.timer
@@ -110,21 +116,31 @@ zarnctl|$root/bin/zarnctl
 zarnctl|$root/share/man/man1/zarnctl.1.gz
 zarnctl|$root/share/bash-completion/completions/zarnctl
 zarnctl|/usr/share/bash-completion/completions/zarnctl
+libpam-zarn-session|$pamdir/pam_zarn_session.so
 EOF
+# The PAM module stands alone in the broker's login: nothing below the root.
+if grep -q "^$root/" "$work/contents-libpam-zarn-session"; then
+  failed "libpam-zarn-session holds files below $root"
+fi
 for p in "${packages[@]}"; do
   for f in copyright changelog.Debian.gz; do
     holds "$p" "/usr/share/doc/$p/$f" || failed "$p lacks /usr/share/doc/$p/$f"
   done
   # Nothing outside the installation root and the places Debian and systemd
   # look in; in particular no test, benchmark or build file.
-  stray=$(contents "$p" | grep -vE "^($root(/.*)?|/lib(/systemd(/system(/zarn-[a-z-]+\.(service|timer))?)?)?|/usr(/share(/doc(/$p(/.*)?)?|/lintian(/overrides(/$p)?)?|/bash-completion(/completions(/zarnctl)?)?)?)?|/opt)?$" || true)
+  stray=$(contents "$p" | grep -vE "^($root(/.*)?|/lib(/systemd(/system(/zarn-[a-z-]+\.(service|timer))?)?|/$multiarch(/security(/pam_zarn_session\.so)?)?)?|/usr(/share(/doc(/$p(/.*)?)?|/lintian(/overrides(/$p)?)?|/bash-completion(/completions(/zarnctl)?)?)?)?|/opt)?$" || true)
   [ -z "$stray" ] || failed "$p holds files outside its places: $stray"
   if grep -qiE '/(tests?|bench)/|gtest|benchmark' "$work/contents-$p"; then failed "$p holds test files"; fi
 done
 # Every file a plain install lays down is in a package: an install() rule
-# without a component would leave its file out of them all.
+# without a component would leave its file out of them all. The PAM module
+# is the one file a package puts elsewhere: below the prefix in a plain
+# install, in the system's PAM directory in its package.
 DESTDIR=$work/plain cmake --install "$build" --prefix "$root" >/dev/null
-unpackaged=$(comm -23 <(cd "$work/plain" && find . ! -type d | sed 's|^\.||' | sort) \
+[ -f "$work/plain$root/lib/security/pam_zarn_session.so" ] ||
+  failed "a plain install has no $root/lib/security/pam_zarn_session.so"
+unpackaged=$(comm -23 <(cd "$work/plain" && find . ! -type d | sed 's|^\.||' |
+  grep -vxF "$root/lib/security/pam_zarn_session.so" | sort) \
   <(cat "$work"/contents-* | sort -u))
 [ -z "$unpackaged" ] || failed "installed but in no package: $unpackaged"
 # A path in two packages would make dpkg refuse the second one.
@@ -180,6 +196,12 @@ for line in "Type=notify" "Restart=on-failure" "NoNewPrivileges=yes" "ProtectSys
 done
 nm -D "$tree$root/bin/zarn-cimd" > "$work/zarn-cimd.symbols"
 grep -q ' U sd_notify' "$work/zarn-cimd.symbols" || failed "zarn-cimd does not call sd_notify"
+pam_exports=$(nm -D --defined-only "$tree$pamdir/pam_zarn_session.so" | awk '{ print $3 }' | sort | tr '\n' ' ')
+if [ "$pam_exports" = "pam_sm_authenticate pam_sm_setcred " ]; then
+  pass "pam_zarn_session.so exports only pam_sm_authenticate and pam_sm_setcred"
+else
+  failed "pam_zarn_session.so exports: $pam_exports"
+fi
 
 stage "a development tree installed elsewhere"
 dev=$work/dev-root

@@ -13,8 +13,12 @@
 //                         checked against the password file (crypt SHA-512)
 //                         on every request
 //   Host/StaticMethod/PasswordFile/Cached   the same through the credential
-//                         cache, as zarn-cimd runs by default: goal at most
-//                         1.3 times Host/StaticMethod's time per request
+//                         cache behind the session-token check, as zarn-cimd
+//                         runs by default: goal at most 1.3 times
+//                         Host/StaticMethod's time per request
+//   Host/StaticMethod/PasswordFile/Cached/Tokens  the same with half of the
+//                         clients logging in with a live session token (its
+//                         file looked at on every request): the same goal
 //   Host/Enumerate/Crowded  Host/Enumerate while 200 connections dribble
 //                         their headers a byte at a time and 200 idle
 //                         keep-alive connections stay open: goals p99_ms at
@@ -56,6 +60,7 @@
 #include "zarn/cimxml/repository/ClassRepository.h"
 #include "zarn/cimxml/authentication/PasswordFile.h"
 #include "zarn/cimxml/authentication/PasswordFileAuthenticator.h"
+#include "zarn/cimxml/authentication/SessionTokenAuthenticator.h"
 #include "zarn/cimxml/repository/RegistrationFile.h"
 
 using namespace ZARN::CimXml;
@@ -101,6 +106,9 @@ struct Exchange {
 const Exchange kEnumerateExchange{&kEnumerate, "EnumerateInstances", "root/cimv2"};
 const Exchange kStaticExchange{&kStatic, "DeleteSessionToken", "root/cimv2:ZARN_Authentication"};
 
+// A live session token of the benchmark's user.
+const char kBenchToken[] = "6b1d77c0-3f4e-4a1b-9d2c-8e7f0a5b3c4d";
+
 // Everything the benchmarks share, made once before they run.
 struct World {
   ClassRepository classes;
@@ -110,6 +118,7 @@ struct World {
   HostLog log{LogLevel::Off};
   std::unique_ptr<PasswordFileAuthenticator> passwords;
   std::unique_ptr<CachingAuthenticator> cachedPasswords;
+  std::unique_ptr<SessionTokenAuthenticator> tokens;
   std::unique_ptr<CimServer> open, guarded, cached;
   httplib::Server bare;
   int barePort = 0;
@@ -140,6 +149,11 @@ struct World {
     passwords.reset(new PasswordFileAuthenticator(root + "/users"));
     if (!passwords->load(&error)) return false;
     cachedPasswords.reset(new CachingAuthenticator(*passwords, std::chrono::seconds(60), root + "/users"));
+    // bench's live session, as CreateSessionToken leaves it.
+    const std::string sessions = root + "/var/lib/zarn/core/session/";
+    mkdir(sessions.c_str(), 0700);
+    writeAll(sessions + "bench-" + kBenchToken, "");
+    tokens.reset(new SessionTokenAuthenticator(sessions, 86400, *cachedPasswords));
 
     ServerOptions options;
     options.port = 0;
@@ -148,7 +162,7 @@ struct World {
     options.maxConnectionsPerAddress = 1000;
     open.reset(new CimServer(options, *operations, nullptr, log));
     guarded.reset(new CimServer(options, *operations, passwords.get(), log));
-    cached.reset(new CimServer(options, *operations, cachedPasswords.get(), log));
+    cached.reset(new CimServer(options, *operations, tokens.get(), log));
     if (!open->bind(&error) || !guarded->bind(&error) || !cached->bind(&error)) return false;
     threads.emplace_back([this] { open->run(); });
     threads.emplace_back([this] { guarded->run(); });
@@ -317,6 +331,12 @@ void Host_StaticMethod_PasswordFile(benchmark::State& state) {
 void Host_StaticMethod_PasswordFile_Cached(benchmark::State& state) {
   runClient(state, g_world->cached->port(), kStaticExchange, "Basic YmVuY2g6YmVuY2gtcGFzc3dvcmQ=");
 }
+void Host_StaticMethod_PasswordFile_Cached_Tokens(benchmark::State& state) {
+  // bench:kBenchToken on even clients, bench:bench-password on odd ones.
+  runClient(state, g_world->cached->port(), kStaticExchange,
+            state.thread_index() % 2 == 0 ? "Basic YmVuY2g6NmIxZDc3YzAtM2Y0ZS00YTFiLTlkMmMtOGU3ZjBhNWIzYzRk"
+                                          : "Basic YmVuY2g6YmVuY2gtcGFzc3dvcmQ=");
+}
 void Floor_Http(benchmark::State& state) { runClient(state, g_world->barePort, kEnumerateExchange, nullptr); }
 
 void Floor_Broker_Enumerate(benchmark::State& state) {
@@ -362,6 +382,7 @@ BENCHMARK(Host_StaticMethod)->Threads(kClients)->UseRealTime();
 BENCHMARK(Floor_Broker_StaticMethod)->Threads(kClients)->UseRealTime();
 BENCHMARK(Host_StaticMethod_PasswordFile)->Threads(kClients)->UseRealTime();
 BENCHMARK(Host_StaticMethod_PasswordFile_Cached)->Threads(kClients)->UseRealTime();
+BENCHMARK(Host_StaticMethod_PasswordFile_Cached_Tokens)->Threads(kClients)->UseRealTime();
 BENCHMARK(Floor_Http)->Threads(kClients)->UseRealTime();
 BENCHMARK(Floor_Http)->Threads(1)->UseRealTime();
 

@@ -1,7 +1,9 @@
 // The whole tool against a stand-in broker on the loopback interface.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -130,6 +132,71 @@ TEST_F(InvokeMethodTool, AuthenticatesWithTheUserAndThePasswordFile) {
   EXPECT_EQ(request.header("authorization"), "Basic b3BlcmF0b3I6VG9wJGVjcmV0");
   EXPECT_EQ(request.header("cimobject"), "root/cimv2:ZARN_ScheduledJob");
   EXPECT_NE(request.body.find("<LOCALCLASSPATH>"), std::string::npos);
+}
+
+// The scheduler hands a run its owner and a session token: the user on the
+// command line, the password through a pipe, neither password file nor
+// cim_user in play.
+TEST_F(InvokeMethodTool, TakesTheUserAndAPasswordFromADescriptor) {
+  CimStubServer broker(cimReply("Create", "<RETURNVALUE><VALUE>0</VALUE></RETURNVALUE>"), 2);
+  ASSERT_TRUE(broker.ok());
+  setenv("ZARN_CIM_URL", broker.url().c_str(), 1);
+  setenv("ZARN_CIM_USER", "operator", 1);
+  // Not readable as a password file: it must not even be opened.
+  setenv("ZARN_CIM_PASSWORD_FILE", passwordFile(0644).c_str(), 1);
+  auto pipeHolding = [](const std::string& text) {
+    int fds[2];
+    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    EXPECT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fds[1]);
+    return fds[0];
+  };
+  const int fd = pipeHolding("0f8c2a44-1b7e-4c3d-9a6f-5e2d1c0b9a87\n");
+  EXPECT_EQ(run({"-c", "root/cimv2:ZARN_ScheduledJob", "-m", "Create", "--user", "alice", "--password-fd",
+                 std::to_string(fd)}),
+            kExitSuccess)
+      << m_output;
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // read and closed
+  // Without --user the configured user gets the password handed over.
+  const int second = pipeHolding("pw-of-operator");
+  EXPECT_EQ(run({"-c", "root/cimv2:ZARN_ScheduledJob", "-m", "Create", "--password-fd", std::to_string(second)}),
+            kExitSuccess)
+      << m_output;
+  broker.stop();
+  ASSERT_EQ(broker.requests().size(), 2u);
+  // base64("alice:0f8c2a44-1b7e-4c3d-9a6f-5e2d1c0b9a87")
+  EXPECT_EQ(broker.requests()[0].header("authorization"),
+            "Basic YWxpY2U6MGY4YzJhNDQtMWI3ZS00YzNkLTlhNmYtNWUyZDFjMGI5YTg3");
+  // base64("operator:pw-of-operator")
+  EXPECT_EQ(broker.requests()[1].header("authorization"), "Basic b3BlcmF0b3I6cHctb2Ytb3BlcmF0b3I=");
+}
+
+TEST_F(InvokeMethodTool, RefusesUnusableCredentialOptions) {
+  CimStubServer broker(cimReply("M", "<RETURNVALUE><VALUE>0</VALUE></RETURNVALUE>"), 8);
+  ASSERT_TRUE(broker.ok());
+  setenv("ZARN_CIM_URL", broker.url().c_str(), 1);
+  const struct {
+    std::vector<std::string> extra;
+    int status;
+    const char* start;
+  } cases[] = {
+      {{"--user", "alice"}, kExitUsage, "USAGE_ERROR: --user needs --password-fd\n"},
+      {{"--user"}, kExitUsage, "USAGE_ERROR: option --user needs a value\n"},
+      {{"--user", "", "--password-fd", "0"}, kExitUsage, "USAGE_ERROR: option --user needs a user name\n"},
+      {{"--password-fd", "3x"}, kExitUsage, "USAGE_ERROR: option --password-fd needs a descriptor number"},
+      {{"--password-fd", "-1"}, kExitUsage, "USAGE_ERROR: option --password-fd needs a descriptor number"},
+      {{"--password-fd", "4", "--password-fd", "5"}, kExitUsage, "USAGE_ERROR: option --password-fd given twice\n"},
+      {{"--password-fd", "999"}, kExitSettings, "SETTINGS_ERROR: cannot read the password from descriptor 999"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    std::vector<std::string> arguments = {"-c", kServicePath, "-m", "M"};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    EXPECT_EQ(run(arguments), c.status);
+    EXPECT_EQ(m_output.rfind(c.start, 0), 0u) << m_output;
+  }
+  broker.stop();
+  EXPECT_TRUE(broker.requests().empty());
 }
 
 TEST_F(InvokeMethodTool, ReportsTheBrokersRefusal) {

@@ -8,16 +8,28 @@ namespace CimClient {
 
 BrokerClient::~BrokerClient() { wipe(m_password); }
 
-bool BrokerClient::open(std::string& error) {
+void BrokerClient::useCredentials(const std::string& user, std::string& password) {
   wipe(m_password);
+  m_password.swap(password);
+  wipe(password);
+  m_givenUser = user;
+  m_givenCredentials = true;
+}
+
+bool BrokerClient::open(std::string& error) {
+  if (!m_givenCredentials) wipe(m_password);
   if (!loadBrokerSettings(m_settings, error) || !endpointUrl(m_settings.url, m_endpoint, error))
     return false;
+  if (m_givenCredentials) {
+    m_settings.user = m_givenUser;
+    m_settings.passwordFile.clear();
+  }
   if (!m_settings.tlsVerify && m_endpoint.compare(0, 8, "https://") == 0 && g_zarn_log_level <= ZARN_LOG_WARN)
     zarn_log_message(ZARN_LOG_WARN, nullptr, __FILE__, __LINE__, __func__,
                      ("cim_tls_verify is false: the certificate of " + m_endpoint +
                       " is not checked, so anyone in between may read the password")
                          .c_str());
-  return m_settings.user.empty() || m_settings.passwordFile.empty() ||
+  return m_givenCredentials || m_settings.user.empty() || m_settings.passwordFile.empty() ||
          readPasswordFile(m_settings.passwordFile, m_password, error);
 }
 

@@ -38,6 +38,12 @@ class BrokerClient {
   // not usable; then nothing may be sent.
   bool open(std::string& error);
 
+  // Calls as `user` with `password` instead of cim_user and its password
+  // file (the scheduler hands a run its owner's session this way). Before
+  // open(), which then reads no password file. Takes the password over and
+  // wipes the caller's copy.
+  void useCredentials(const std::string& user, std::string& password);
+
   const std::string& endpoint() const { return m_endpoint; }
 
   // Posts one request: `operationHeaders` are the headers of the operation
@@ -51,6 +57,8 @@ class BrokerClient {
   BrokerSettings m_settings;
   std::string m_endpoint;
   std::string m_password;
+  bool m_givenCredentials = false;
+  std::string m_givenUser;
 };
 
 }  // namespace CimClient

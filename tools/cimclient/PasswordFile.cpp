@@ -100,5 +100,38 @@ bool readPasswordFile(const std::string& path, std::string& password, std::strin
   return true;
 }
 
+bool readPasswordFd(int descriptor, std::string& password, std::string& error) {
+  password.clear();
+  FileDescriptor fd(descriptor);
+  if (descriptor < 0) {
+    error = "no password descriptor";
+    return false;
+  }
+  char buffer[512];
+  password.reserve(static_cast<std::size_t>(kMaxPasswordFileSize) + sizeof buffer);
+  for (;;) {
+    ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      std::memset(buffer, 0, sizeof buffer);
+      wipe(password);
+      error = "cannot read the password from descriptor " + std::to_string(descriptor) + ": " + std::strerror(errno);
+      return false;
+    }
+    if (got == 0) break;
+    password.append(buffer, static_cast<std::size_t>(got));
+    if (static_cast<long>(password.size()) > kMaxPasswordFileSize) {
+      std::memset(buffer, 0, sizeof buffer);
+      wipe(password);
+      error = "the password on descriptor " + std::to_string(descriptor) + " is longer than " +
+              std::to_string(kMaxPasswordFileSize) + " bytes";
+      return false;
+    }
+  }
+  std::memset(buffer, 0, sizeof buffer);
+  while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) password.pop_back();
+  return true;
+}
+
 }  // namespace CimClient
 }  // namespace ZARN

@@ -17,6 +17,12 @@ extern const long kMaxPasswordFileSize;
 // have any access to it, or when it is larger than kMaxPasswordFileSize.
 bool readPasswordFile(const std::string& path, std::string& password, std::string& error);
 
+// Reads the password from the open descriptor `fd` (a pipe its parent
+// wrote it into, say): everything up to the end of the data, without its
+// trailing line break(s), at most kMaxPasswordFileSize bytes. The
+// descriptor is closed in any case. `error` never holds the content.
+bool readPasswordFd(int fd, std::string& password, std::string& error);
+
 // Overwrites the text's bytes before it is released.
 void wipe(std::string& secret);
 

@@ -34,8 +34,10 @@
 #include "zarn/cimxml/settings/HostRoot.h"
 #include "zarn/cimxml/authentication/PamAuthenticator.h"
 #include "zarn/cimxml/authentication/PasswordFileAuthenticator.h"
+#include "zarn/cimxml/authentication/SessionTokenAuthenticator.h"
 #include "zarn/cimxml/repository/RegistrationFile.h"
 #include "zarn/host/Broker.h"
+#include "zarn/SessionFile.h"
 
 using namespace ZARN::CimXml;
 
@@ -145,6 +147,15 @@ int main(int argc, char** argv) {
         settings.authentication == AuthMode::PasswordFile ? settings.passwordFile : std::string()));
   }
 
+  // Session tokens are checked before the cache and never go into it: a
+  // token stops working as soon as its session file is gone or stale.
+  std::unique_ptr<Authenticator> tokens;
+  if (authenticator && settings.acceptSessionTokens) {
+    tokens.reset(new SessionTokenAuthenticator(ZARN::sessionDirectoryBelow(settings.root), ZARN::sessionTimeout(),
+                                               cache ? *cache : *authenticator));
+  }
+  Authenticator* const credentials = tokens ? tokens.get() : cache ? cache.get() : authenticator.get();
+
   ServerOptions options;
   options.address = settings.address;
   options.port = settings.port;
@@ -195,7 +206,7 @@ int main(int argc, char** argv) {
     log.write(level, "provider " + HostLog::printable(id) + ": " + HostLog::printable(text));
   });
   CimOperations operations(broker, classes, registrations);
-  CimServer server(options, operations, cache ? cache.get() : authenticator.get(), log);
+  CimServer server(options, operations, credentials, log);
   // Listen first: a port in use ends the host before any module starts work.
   if (!server.bind(&error)) return fail(error);
   for (const ZARN::Host::ProviderRegistration& r : registrations) {

@@ -13,7 +13,7 @@ std::string readRoot() {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     return root;
   }
-  return "/opt/brivel";
+  return kDefaultInstallRoot;
 }
 
 // Forces the read at library load, before any other thread can exist.

@@ -189,9 +189,10 @@ bool groupGone(pid_t group) {
 }
 
 // Starts /bin/sh -c `command` as the leader of a new process group, standard
-// output into `outputFd`, standard input from /dev/null. posix_spawn does the
-// child's part before the exec without running any code of ours there.
-pid_t startShell(const std::string& command, int outputFd) {
+// output into `outputFd`, standard input from /dev/null, and `passedFd` (when
+// not -1) as descriptor kPassedDescriptor. posix_spawn does the child's part
+// before the exec without running any code of ours there.
+pid_t startShell(const std::string& command, int outputFd, int passedFd) {
   posix_spawnattr_t attributes;
   if (posix_spawnattr_init(&attributes) != 0) return -1;
   posix_spawn_file_actions_t actions;
@@ -216,7 +217,9 @@ pid_t startShell(const std::string& command, int outputFd) {
                // The output first: should the pipe have got descriptor 0,
                // opening /dev/null there must not close it before the copy.
                posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO) == 0 &&
-               posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0;
+               posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+               // Last, so that the copies above have read whatever it replaces.
+               (passedFd < 0 || posix_spawn_file_actions_adddup2(&actions, passedFd, kPassedDescriptor) == 0);
   pid_t pid = -1;
   if (ready) {
     char shell[] = "/bin/sh";
@@ -305,7 +308,7 @@ class Registration {
 namespace {
 
 LimitedCommandResult runLimited(const std::string& command, const Sink& output, milliseconds limit,
-                                milliseconds grace, CommandStopper* stopper) {
+                                milliseconds grace, CommandStopper* stopper, int passedFd) {
   LimitedCommandResult result;
   int out[2] = {-1, -1};
   int wakeUp[2] = {-1, -1};
@@ -319,7 +322,7 @@ LimitedCommandResult runLimited(const std::string& command, const Sink& output, 
 
   Run run;
   Registration registration(run, wakeUp, stopper);
-  const pid_t shell = startShell(command, out[1]);
+  const pid_t shell = startShell(command, out[1], passedFd);
   closeFd(out[1]);
   if (shell <= 0) {
     closeFd(out[0]);
@@ -443,13 +446,14 @@ LimitedCommandResult executeLimited(const std::string& command, std::string& out
                                     milliseconds grace) {
   output.clear();
   return runLimited(
-      command, [&output](const char* data, size_t size) { output.append(data, size); }, limit, grace, nullptr);
+      command, [&output](const char* data, size_t size) { output.append(data, size); }, limit, grace, nullptr, -1);
 }
 
 LimitedCommandResult executeLimited(const std::string& command, BoundedOutput& output, milliseconds limit,
-                                    milliseconds grace, CommandStopper* stopper) {
+                                    milliseconds grace, CommandStopper* stopper, int passedFd) {
   return runLimited(
-      command, [&output](const char* data, size_t size) { output.append(data, size); }, limit, grace, stopper);
+      command, [&output](const char* data, size_t size) { output.append(data, size); }, limit, grace, stopper,
+      passedFd);
 }
 
 bool CommandStopper::stop(milliseconds grace) {

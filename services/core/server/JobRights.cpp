@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <vector>
 
 #include <zarn/Config.h>
@@ -61,7 +60,7 @@ Principal_List::Principal_List(const std::string& text) {
 bool Principal_List::contains(const std::string& user) const {
   if (user.empty()) return false;
   for (const std::string& entry : m_entries) {
-    if (entry == user) return true;
+    if (entry == user || entry == "*") return true;
     if (entry.size() > 1 && entry[0] == '@' && in_group(user, entry.substr(1))) return true;
   }
   return false;
@@ -73,13 +72,9 @@ Job_Rights Job_Rights::current() {
   ZARN::Config config;
   config.addFile(ZARN::installPath("etc/zarn/zarn.xml"), true);
   std::string users, admins;
-  if (!config.get("job_users", users)) {
-    // The tool's user may schedule calls it could make itself anyway.
-    std::string tool;
-    config.get("cim_user", tool);
-    if (const char* variable = std::getenv("ZARN_CIM_USER")) tool = variable;
-    users = "root " + tool;
-  }
+  // Every run calls as the job's owner, with no more rights than the owner
+  // has: anyone may schedule unless the operator says otherwise.
+  if (!config.get("job_users", users)) users = "*";
   if (!config.get("job_admins", admins)) admins = "root";
   return Job_Rights(users, admins);
 }

@@ -1,13 +1,15 @@
 // Who may schedule, see and delete jobs.
 //
-// A job runs with the rights of the method-invocation tool's user, whoever
-// created it, so creating one is a privilege: only the users the setting
-// "job_users" names and the administrators may. Administrators ("job_admins")
-// see and delete every job; anyone else sees and deletes only the jobs they
-// own. Both settings live in the stack's settings file etc/zarn/zarn.xml and
-// hold user names separated by blanks, "@name" standing for the members of
-// the Unix group "name". They are read at every check, so an operator's
-// change takes effect at once.
+// A job runs with its owner's own rights (each run logs in as the owner with
+// a session of its own), so by default every authenticated user may schedule
+// jobs, as cron lets everyone when no allow list exists; the setting
+// "job_users" can restrict that to the users and groups it names.
+// Administrators ("job_admins") see and delete every job; anyone else sees
+// and deletes only the jobs they own. Both settings live in the stack's
+// settings file etc/zarn/zarn.xml and hold user names separated by blanks,
+// "@name" standing for the members of the Unix group "name" and "*" for
+// every user. They are read at every check, so an operator's change takes
+// effect at once.
 //
 // Where the broker names no calling user nobody can be told apart: every
 // client may then do everything, as if it were an administrator.
@@ -24,7 +26,7 @@ class Principal_List {
  public:
   explicit Principal_List(const std::string& text);
   // Whether `user` is named, or is a member (primary or supplementary) of a
-  // group named with "@".
+  // group named with "@", or the list holds "*" (any user but the empty one).
   bool contains(const std::string& user) const;
   const std::vector<std::string>& entries() const { return m_entries; }
 
@@ -34,8 +36,8 @@ class Principal_List {
 
 class Job_Rights {
  public:
-  // The rights the settings file gives now. Defaults: "job_users" is "root"
-  // and the tool's own cim_user; "job_admins" is "root".
+  // The rights the settings file gives now. Defaults: "job_users" is "*"
+  // (every authenticated user); "job_admins" is "root".
   static Job_Rights current();
   Job_Rights(const std::string& users, const std::string& admins);
 

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <memory>
+#include <sstream>
 
 #include <zarn/BoundedOutput.h>
 #include <zarn/InstallRoot.h>
@@ -11,6 +13,7 @@
 
 #include "JobOutputLimit.h"
 #include "JobRunTimeout.h"
+#include "RunSession.h"
 
 namespace cimple {
 
@@ -44,6 +47,22 @@ std::string shortened(std::string line) {
   return line + "...";
 }
 
+// How a run ended, in words that hold nothing of what it printed.
+std::string how_it_ended(const Job_Run_Outcome& outcome, int wait_status) {
+  switch (outcome.error_code) {
+    case RUN_TIMED_OUT: return "ended at its time limit";
+    case RUN_TERMINATED: return "ended by Terminate";
+    case RUN_KILLED: return "ended by Kill";
+    case RUN_NOT_STARTED: return "the tool could not be started";
+    case RUN_ENDED_BY_HOST: return "ended because the module was unloaded";
+    case RUN_SIGNALLED:
+      if (wait_status != -1 && WIFSIGNALED(wait_status))
+        return "the tool was ended by signal " + std::to_string(WTERMSIG(wait_status));
+      return "the tool's exit status was lost";
+    default: return "the tool exited with status " + std::to_string(outcome.error_code);
+  }
+}
+
 }  // namespace
 
 std::string failure_line(const std::string& output, int exit_status) {
@@ -62,12 +81,20 @@ std::string failure_line(const std::string& output, int exit_status) {
   return "the tool exited with status " + std::to_string(exit_status);
 }
 
-Job_Run::Job_Run(const std::string& id, const std::string& object_path, const std::string& method_name)
+static_assert(kRunTokenFd == ZARN::Util::kPassedDescriptor, "the tool reads the token where the command gets it");
+
+Job_Run::Job_Run(const std::string& id, const std::string& object_path, const std::string& method_name,
+                 const std::string& owner)
     // Each value reaches the tool as one argument, whatever it holds; the
     // shell runs nothing of it.
     : m_id(id),
       m_command(ZARN::Util::shellQuote(ZARN::installPath(TOOL)) + " -c " + ZARN::Util::shellQuote(object_path) +
-                " -m " + ZARN::Util::shellQuote(method_name)) {}
+                " -m " + ZARN::Util::shellQuote(method_name)),
+      m_owner(owner) {
+  // The owner's name is no secret; the token comes through the descriptor.
+  if (!m_owner.empty())
+    m_command += " --user " + ZARN::Util::shellQuote(m_owner) + " --password-fd " + std::to_string(kRunTokenFd);
+}
 
 void Job_Run::terminate() {
   uint16 none = RUN_WORKED;
@@ -85,16 +112,29 @@ Job_Run_Outcome Job_Run::run() {
   const unsigned long limit = jobRunTimeout();
   ZARN::Util::BoundedOutput output(jobOutputLimit());
   const std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+  // The owner's session lives until this run has ended, however it ends.
+  std::unique_ptr<Run_Session> session;
+  if (!m_owner.empty()) {
+    session.reset(new Run_Session(m_owner));
+    if (!session->ok()) {
+      Job_Run_Outcome outcome;
+      outcome.error_code = RUN_NOT_STARTED;
+      outcome.error_description = "no session could be made for the job's owner";
+      outcome.status = "The run could not be started: no session could be made for the job's owner.";
+      ZARN_LOG(ZARN::ZARN_LOG_WARN, "Job " << ZARN::logValue(m_id) << " did not run: no session could be made for "
+                                           << ZARN::logValue(m_owner));
+      return outcome;
+    }
+  }
   const ZARN::Util::LimitedCommandResult result = ZARN::Util::executeLimited(
-      m_command, output, std::chrono::seconds(limit), std::chrono::seconds(kJobRunKillGrace), &m_stopper);
+      m_command, output, std::chrono::seconds(limit), std::chrono::seconds(kJobRunKillGrace), &m_stopper,
+      session ? session->tokenFd() : -1);
+  session.reset();
   Job_Run_Outcome outcome;
   outcome.elapsed_usec = static_cast<uint64>(
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began).count());
   std::string text = output.text();
   const uint64_t omitted = output.omitted();
-  if (omitted != 0)
-    ZARN_LOG(ZARN::ZARN_LOG_INFO, "A run printed " << output.total() << " bytes; " << omitted
-                                                   << " of them are left out of its status");
 
   std::string why;  // a sentence for the status, when the run did not end of itself
   if (!result.started) {
@@ -131,9 +171,14 @@ Job_Run_Outcome Job_Run::run() {
     outcome.error_code = RUN_SIGNALLED;
     outcome.error_description = "the tool's exit status was lost";
   }
-  if (!text.empty())
-    ZARN_LOG(ZARN::ZARN_LOG_INFO, "Output while running the command :" << ZARN::logValue(m_command)
-                                                                    << " is output :" << ZARN::logValue(text));
+  // What the run printed is the owner's: it goes to the outcome only, never
+  // into the log, which other administrators read.
+  std::ostringstream ended;
+  ended << "Job " << ZARN::logValue(m_id) << " ran";
+  if (!m_owner.empty()) ended << " as " << ZARN::logValue(m_owner);
+  ended << ": " << how_it_ended(outcome, result.status) << "; it printed " << output.total() << " bytes";
+  if (omitted != 0) ended << ", " << omitted << " of them left out of its status";
+  ZARN_LOG(ZARN::ZARN_LOG_INFO, ended.str());
   if (!why.empty()) {
     ZARN_LOG(ZARN::ZARN_LOG_WARN, "Job " << ZARN::logValue(m_id) << ": " << why);
     outcome.status = text.empty() ? why : why + "\n" + text;

@@ -3,6 +3,11 @@
 // within job_output_limit, and the outcome a user reads from the job
 // afterwards. A user's Terminate or Kill ends it from another thread.
 //
+// A job with an owner runs as the owner: the tool logs in with a session
+// made for the run (RunSession.h); a job without one runs as the tool's
+// configured cim_user. What the tool prints goes to the outcome only; the
+// log says which job ran, how it ended and how many bytes it printed.
+//
 // The scheduler keeps the table and decides when a job runs; this unit only
 // runs it and says how it went. It takes no lock of the scheduler's.
 #ifndef ZARN_CORE_SERVER_JOBRUN_H
@@ -41,8 +46,9 @@ struct Job_Run_Outcome {
 
 class Job_Run {
  public:
-  // `id` names the job in the log.
-  Job_Run(const std::string& id, const std::string& object_path, const std::string& method_name);
+  // `id` names the job in the log; `owner` is the job's Owner (empty: none).
+  Job_Run(const std::string& id, const std::string& object_path, const std::string& method_name,
+          const std::string& owner = std::string());
   Job_Run(const Job_Run&) = delete;
   Job_Run& operator=(const Job_Run&) = delete;
 
@@ -59,6 +65,7 @@ class Job_Run {
  private:
   std::string m_id;
   std::string m_command;
+  std::string m_owner;
   ZARN::Util::CommandStopper m_stopper;
   std::atomic<uint16> m_endedBy{RUN_WORKED};
 };

@@ -25,6 +25,7 @@
 #include <zarn/Util.h>
 
 #include "JobRunTimeout.h"
+#include "RunSession.h"
 #include "JobStoreCodec.h"
 #include "ScheduleCalculation.h"
 #include "SchedulerClock.h"
@@ -225,6 +226,8 @@ SchedulerImpl::~SchedulerImpl() {
 
 int SchedulerImpl::initialize() {
   m_initialized = true;
+  // Sessions of runs that an earlier process did not live to end.
+  removeLeftoverRunSessions();
   loadSettings();
   checkScheduledTimes();
   if (updateScheduledTimes()) saveSettings();
@@ -595,7 +598,8 @@ bool SchedulerImpl::executeJob(ZARN_ScheduledJob* job) {
   if (start != nullptr) {
     start->id = job->InstanceID.value;
     start->run = std::make_shared<Job_Run>(job->InstanceID.value.str(), job->ObjectPath.value.str(),
-                                           job->MethodName.value.str());
+                                           job->MethodName.value.str(),
+                                           job->Owner.null ? std::string() : job->Owner.value.str());
   }
   run_began();
   Thread thread;

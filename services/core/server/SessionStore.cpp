@@ -15,6 +15,9 @@
 
 #include "zarn/InstallRoot.h"
 #include "zarn/Logging.h"
+#include "zarn/SessionFile.h"
+
+#include "SessionLimit.h"
 
 namespace cimple {
 
@@ -23,17 +26,9 @@ namespace {
 // Seconds between two scans of the whole directory.
 const int64_t kScanInterval = 1;
 
-bool isHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// The entry's age at `now` lies outside [0, timeout]. An age too large for
-// the arithmetic is outside in any case.
-bool isStale(int64_t now, int64_t modified, int64_t timeout) {
-  int64_t age = 0;
-  if (__builtin_sub_overflow(now, modified, &age)) return true;
-  return age < 0 || age > timeout;
-}
+using ZARN::isSessionToken;
+using ZARN::isSessionUser;
+using ZARN::kSessionTokenLength;
 
 // Closes a directory stream on every way out of the scan.
 class DirCloser {
@@ -50,28 +45,11 @@ class DirCloser {
 }  // namespace
 
 const std::string& sessionDirectory() {
-  static const std::string directory = ZARN::installPath("var/lib/zarn/core/session/");
+  static const std::string directory = ZARN::sessionDirectoryBelow(ZARN::installRoot());
   return directory;
 }
 
-int64_t wallClockSeconds() {
-  struct timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return ts.tv_sec;
-}
-
-bool isSessionToken(const char* text) {
-  if (text == nullptr) return false;
-  for (size_t i = 0; i < kSessionTokenLength; ++i) {
-    bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? text[i] != '-' : !isHexDigit(text[i])) return false;  // also stops at the end
-  }
-  return text[kSessionTokenLength] == '\0';
-}
-
-bool isSessionUser(const std::string& user) {
-  return !user.empty() && user != "." && user != ".." && user.find('/') == std::string::npos;
-}
+int64_t wallClockSeconds() { return ZARN::sessionClockSeconds(); }
 
 SessionStore::SessionStore(std::string directory, int64_t timeout, SessionClock clock, size_t perUser)
     : m_directory(std::move(directory)),
@@ -82,7 +60,7 @@ SessionStore::SessionStore(std::string directory, int64_t timeout, SessionClock 
 }
 
 std::string SessionStore::path(const std::string& user, const std::string& token) const {
-  return m_directory + user + "-" + token;
+  return m_directory + ZARN::sessionFileName(user, token);
 }
 
 void SessionStore::removeStale() {
@@ -145,7 +123,7 @@ void SessionStore::scanLocked() {
     if (length < kSessionTokenLength) continue;  // also "." and ".."
     struct stat st;
     if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
-    if (isStale(m_clock(), st.st_mtime, m_timeout)) {
+    if (ZARN::isStaleSession(m_clock(), st.st_mtime, m_timeout)) {
       unlinkat(fd, entry->d_name, 0);  // a subdirectory refuses
       continue;
     }
@@ -179,7 +157,7 @@ void SessionStore::trimLocked(const std::string& user, std::vector<Session>& ses
   if (sessions.size() <= m_perUser) return;
   const size_t excess = sessions.size() - m_perUser;
   for (size_t i = 0; i < excess; ++i) {
-    const std::string name = user + "-" + sessions[i].token;
+    const std::string name = ZARN::sessionFileName(user, sessions[i].token);
     if (dirFd >= 0) {
       unlinkat(dirFd, name.c_str(), 0);
     } else {
@@ -191,7 +169,7 @@ void SessionStore::trimLocked(const std::string& user, std::vector<Session>& ses
                                              << ", who holds more than " << m_perUser);
 }
 
-bool SessionStore::create(const std::string& user, std::string& token) {
+bool SessionStore::create(const std::string& user, std::string& token, const std::string& content) {
   token.clear();
   if (!isSessionUser(user)) return false;
   uuid_t uuid;
@@ -209,7 +187,8 @@ bool SessionStore::create(const std::string& user, std::string& token) {
   if (fd < 0) return false;
   // The name is the credential: only the owner may see the file's status
   // change, whatever the umask left of the mode.
-  const bool made = fchmod(fd, 0600) == 0;
+  bool made = fchmod(fd, 0600) == 0;
+  if (made && !content.empty()) made = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
   if (close(fd) != 0 || !made) {
     unlink(file.c_str());
     return false;
@@ -233,6 +212,11 @@ bool SessionStore::create(const std::string& user, std::string& token) {
   trimLocked(user, sessions, -1);
   token = text;
   return true;
+}
+
+SessionStore& processSessionStore() {
+  static SessionStore store(sessionDirectory(), ZARN::sessionTimeout(), wallClockSeconds, sessionsPerUser());
+  return store;
 }
 
 bool SessionStore::remove(const std::string& user, const char* token) {

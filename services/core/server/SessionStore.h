@@ -1,7 +1,8 @@
 // The session files of the authentication provider.
 //
 // A session is an empty file named "<user>-<token>" in one directory; its
-// modification time is the moment the session began. The store keeps an
+// modification time is the moment the session began (the rules are in
+// zarn/SessionFile.h, shared with everything that checks a token). The store keeps an
 // index of the sessions it found at its last scan and has made since, so
 // that neither the limit per user nor expiry needs a look at every file on
 // every call; one store serves the whole process. Other programs of the
@@ -26,23 +27,12 @@ namespace cimple {
 // slash; file names are appended to it directly.
 const std::string& sessionDirectory();
 
-// Length of a token: a UUID in the text form of uuid_unparse.
-constexpr size_t kSessionTokenLength = 36;
-
-// True for a UUID in its canonical text form: 36 characters, dashes at the
-// 9th, 14th, 19th and 24th, hexadecimal digits everywhere else. Null is false.
-bool isSessionToken(const char* text);
-
-// True for a user name that names a file inside the directory and nothing
-// else: not empty, no "/", and neither "." nor "..".
-bool isSessionUser(const std::string& user);
-
 // Seconds since the epoch.
 using SessionClock = std::function<int64_t()>;
 
-// The system's wall clock at full resolution. File times may be taken from a
-// finer clock than time()'s, so a file made a moment ago can carry a second
-// that time() has not reached yet.
+// The system's wall clock at full resolution (ZARN::sessionClockSeconds).
+// File times may be taken from a finer clock than time()'s, so a file made a
+// moment ago can carry a second that time() has not reached yet.
 int64_t wallClockSeconds();
 
 class SessionStore {
@@ -79,11 +69,12 @@ class SessionStore {
   // of sessions, so it is spread over all the calls of a second.
   void removeStaleWhenDue();
 
-  // Makes a new session for `user`, an empty file of mode 0600. When the
-  // user then holds more sessions than the limit, the oldest ones end. On
+  // Makes a new session for `user`, a file of mode 0600 holding `content`
+  // (sessions of clients are empty; a job run marks its own). When the user
+  // then holds more sessions than the limit, the oldest ones end. On
   // success `token` is the new token; on failure (user refused, file not
   // creatable) `token` is empty. A missing directory is made (0700) first.
-  bool create(const std::string& user, std::string& token);
+  bool create(const std::string& user, std::string& token, const std::string& content = std::string());
 
   // Ends `user`'s session `token`. False when the user or the token is
   // refused (nothing is touched then) or when no such session could be
@@ -120,6 +111,11 @@ class SessionStore {
   uint64_t m_madeCount = 0;
   bool m_modeReported = false;
 };
+
+// The store of the process's session directory, shared by the
+// authentication provider and the job runs. The time-out and the limit are
+// fixed when it is first needed.
+SessionStore& processSessionStore();
 
 }  // namespace cimple
 

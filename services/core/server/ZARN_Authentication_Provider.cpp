@@ -6,19 +6,15 @@
 #include "SessionLimit.h"
 #include "SchedulerImpl.h"
 #include "SessionStore.h"
-#include "SessionTimeout.h"
+#include "zarn/SessionFile.h"
 
 namespace cimple {
 
 namespace {
 
-// One store for the process: it remembers when it last looked over the
-// directory and which sessions each user holds. The time-out and the limit
-// are fixed when it is first needed.
-SessionStore& sessionStore() {
-  static SessionStore store(sessionDirectory(), sessionTimeout(), wallClockSeconds, sessionsPerUser());
-  return store;
-}
+// One store for the process (the job runs use it too): it remembers when it
+// last looked over the directory and which sessions each user holds.
+SessionStore& sessionStore() { return processSessionStore(); }
 
 }  // namespace
 
@@ -70,7 +66,7 @@ int ZARN_Authentication_Provider::CreateSessionToken(Property<String>& Token,
   try {
     // Without a calling user nothing is touched, not even stale sessions.
     std::string user = getUsername();
-    if (!isSessionUser(user)) return STATUS_OK;
+    if (!ZARN::isSessionUser(user)) return STATUS_OK;
     removeStaleSessions();
     std::string token;
     if (!sessionStore().create(user, token)) return STATUS_OK;

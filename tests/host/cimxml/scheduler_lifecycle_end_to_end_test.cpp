@@ -168,7 +168,8 @@ TEST_F(SchedulerLifecycle, AfterARestartWithNoRequestTheJobRunsAtItsTime) {
   startHost();
   // Nobody talks to the new host until the run has happened.
   ASSERT_TRUE(eventually([this] { return !calls().empty(); })) << host->log();
-  EXPECT_EQ("-c root/cimv2:ZARN_SchedulerService -m StartService\n", calls());
+  // As the job's owner, with the token of the run's session on descriptor 3.
+  EXPECT_EQ("-c root/cimv2:ZARN_SchedulerService -m StartService --user operator --password-fd 3\n", calls());
 }
 
 TEST_F(SchedulerLifecycle, ARunsCountOutputAndEndSurviveARestart) {

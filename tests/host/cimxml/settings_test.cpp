@@ -24,6 +24,7 @@ TEST(Settings, DefaultsLieBelowTheRoot) {
   EXPECT_EQ(s.httpsPort, 5989);
   EXPECT_TRUE(s.tlsCertificate.empty());
   EXPECT_FALSE(s.allowPlainHttpCredentials);
+  EXPECT_TRUE(s.acceptSessionTokens);
 }
 
 TEST(Settings, FileThenCommandLine) {
@@ -45,6 +46,8 @@ TEST(Settings, FileThenCommandLine) {
   EXPECT_EQ(s.classFiles, (std::vector<std::string>{"/r/a.mof", "/r/b.mof"}));
   ASSERT_TRUE(applySetting(&s, "port", "0", &error)) << error;
   EXPECT_EQ(s.port, 0);
+  ASSERT_TRUE(applySetting(&s, "accept_session_tokens", "false", &error)) << error;
+  EXPECT_FALSE(s.acceptSessionTokens);
 }
 
 TEST(Settings, Refusals) {
@@ -66,6 +69,7 @@ TEST(Settings, Refusals) {
       {"max_connections", "0", "setting max_connections: '0' is not a whole number from 1 to 1000000"},
       {"https_port", "-1", "setting https_port: '-1' is not a whole number from 0 to 65535"},
       {"allow_plain_http_credentials", "yes", "setting allow_plain_http_credentials: 'yes' is not true or false"},
+      {"accept_session_tokens", "no", "setting accept_session_tokens: 'no' is not true or false"},
       {"colour", "blue", "unknown setting 'colour'"},
   };
   for (const auto& c : cases) {

@@ -289,3 +289,23 @@ TEST(CommandStopper, StoppedBeforeTheStartEndsTheCommandAtOnceAndOutputIsBounded
 }
 
 }  // namespace
+
+// A descriptor handed to one command reaches it as descriptor 3, and only
+// it: the same command without it finds nothing there.
+TEST(ExecuteLimited, APassedDescriptorReachesThatCommandOnly) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  const int passed = fcntl(fds[0], F_DUPFD_CLOEXEC, 10);
+  close(fds[0]);
+  ASSERT_EQ(write(fds[1], "the secret\n", 11), 11);
+  close(fds[1]);
+  ZARN::Util::BoundedOutput with(1024), without(1024);
+  const std::string command = "cat <&3 2>/dev/null || echo 'no descriptor 3'";
+  LimitedCommandResult r = executeLimited(command, without, std::chrono::seconds(30), milliseconds(100));
+  EXPECT_EQ(without.text(), "no descriptor 3\n");
+  r = executeLimited(command, with, std::chrono::seconds(30), milliseconds(100), nullptr, passed);
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(with.text(), "the secret\n");
+  EXPECT_TRUE(fcntl(passed, F_GETFD) & FD_CLOEXEC);  // still the caller's, still close-on-exec
+  close(passed);
+}

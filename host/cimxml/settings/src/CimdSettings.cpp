@@ -134,6 +134,15 @@ bool applySetting(CimdSettings* s, const std::string& name, const std::string& v
       *error = "setting allow_plain_http_credentials: '" + value + "' is not true or false";
       return false;
     }
+  } else if (name == "accept_session_tokens") {
+    if (value == "true") {
+      s->acceptSessionTokens = true;
+    } else if (value == "false") {
+      s->acceptSessionTokens = false;
+    } else {
+      *error = "setting accept_session_tokens: '" + value + "' is not true or false";
+      return false;
+    }
   } else if (name == "authentication") {
     if (value == "password_file") {
       s->authentication = AuthMode::PasswordFile;

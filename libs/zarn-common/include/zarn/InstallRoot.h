@@ -12,6 +12,9 @@
 
 namespace ZARN {
 
+// The root when ZARN_ROOT names none.
+constexpr const char* kDefaultInstallRoot = "/opt/brivel";
+
 // The root directory, without a trailing slash ("/opt/brivel" by default).
 const std::string& installRoot();
 

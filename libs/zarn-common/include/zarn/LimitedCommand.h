@@ -66,13 +66,19 @@ LimitedCommandResult executeLimited(const std::string& command, std::string& out
                                     std::chrono::milliseconds limit,
                                     std::chrono::milliseconds grace = std::chrono::seconds(10));
 
+// The descriptor number a passed descriptor has in the command.
+constexpr int kPassedDescriptor = 3;
+
 // The same, keeping at most output.limit() bytes of what the command
 // prints (see BoundedOutput): the rest is never held in memory. `stopper`
 // (optional) can end the command from another thread; the result then says
-// `stopped`.
+// `stopped`. `passedFd` (optional, above kPassedDescriptor, close-on-exec in
+// this process) is given to the shell as descriptor kPassedDescriptor and to
+// no other child: a way to hand the command a secret (a pipe holding it)
+// that no command line, environment or file shows.
 LimitedCommandResult executeLimited(const std::string& command, BoundedOutput& output,
                                     std::chrono::milliseconds limit, std::chrono::milliseconds grace,
-                                    CommandStopper* stopper = nullptr);
+                                    CommandStopper* stopper = nullptr, int passedFd = -1);
 
 // Ends every executeLimited command still running in this process the same
 // way (SIGTERM to each group at once, SIGKILL to what remains `grace` later),

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "SessionStore.h"
-#include "SessionTimeout.h"
 #include "session_support.h"
 #include "support/TempDir.h"
+#include "zarn/SessionFile.h"
 
 using cimple::SessionStore;
 
@@ -26,7 +26,7 @@ TEST(SessionTimeoutConcurrency, FirstCallsFromManyThreadsAgree) {
   for (size_t i = 0; i < seen.size(); ++i) {
     threads.emplace_back([&, i] {
       while (!go.load()) std::this_thread::yield();
-      seen[i] = cimple::sessionTimeout();
+      seen[i] = ZARN::sessionTimeout();
     });
   }
   go = true;

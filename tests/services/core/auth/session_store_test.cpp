@@ -13,9 +13,9 @@
 #include "session_support.h"
 #include "support/TempDir.h"
 #include "zarn/InstallRoot.h"
+#include "zarn/SessionFile.h"
 
-using cimple::isSessionToken;
-using cimple::isSessionUser;
+using ZARN::isSessionToken;
 using cimple::SessionStore;
 using zarn_test::exists;
 using zarn_test::listDir;
@@ -51,45 +51,6 @@ class SessionStoreTest : public testing::Test {
 
 TEST(SessionDirectory, LiesBelowTheInstallationRootWithItsSlash) {
   EXPECT_EQ(cimple::sessionDirectory(), ZARN::installRoot() + "/var/lib/zarn/core/session/");
-}
-
-TEST(SessionToken, OnlyTheCanonicalUuidFormIsAToken) {
-  struct Case {
-    const char* text;
-    bool token;
-  };
-  const Case cases[] = {
-      {kToken, true},
-      {"0F8C2A44-1B7E-4C3D-9A6F-5E2D1C0B9A87", true},
-      {"00000000-0000-0000-0000-000000000000", true},
-      {nullptr, false},
-      {"", false},
-      {"0f8c2a44-1b7e-4c3d-9a6f-5e2d1c0b9a8", false},     // 35
-      {"0f8c2a44-1b7e-4c3d-9a6f-5e2d1c0b9a870", false},   // 37
-      {"0f8c2a44-1b7e-4c3d-9a6f-5e2d1c0b9a87\n", false},
-      {"0f8c2a441-b7e-4c3d-9a6f-5e2d1c0b9a87", false},    // dash moved
-      {"0f8c2a44-1b7e-4c3d-9a6f-5e2d1c0b9a8g", false},
-      {"0f8c2a44-1b7e-4c3d-9a6f-5e2d1c0b9/..", false},
-      {"../../../../../../etc/passwd-xxxxxxx", false},
-      {"0f8c2a44/1b7e-4c3d-9a6f-5e2d1c0b9a87", false},
-      {"{0f8c2a44-1b7e-4c3d-9a6f-5e2d1c0b9a8}", false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(isSessionToken(c.text), c.token) << (c.text ? c.text : "(null)");
-  }
-}
-
-TEST(SessionUser, OnlyNamesThatStayInsideTheDirectory) {
-  struct Case {
-    const char* user;
-    bool ok;
-  };
-  const Case cases[] = {
-      {"alice", true}, {"alice-x", true}, {"john.doe", true}, {"a..b", true},
-      {"", false},     {".", false},      {"..", false},      {"a/b", false},
-      {"/", false},    {"../bob", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(isSessionUser(c.user), c.ok) << c.user;
 }
 
 TEST_F(SessionStoreTest, CreateMakesAnEmptyFileNamedUserDashToken) {

@@ -44,6 +44,11 @@ TEST(PrincipalList, NamesAndGroupsSeparatedByBlanks) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.contained, list.contains(c.user)) << c.user;
   EXPECT_FALSE(Principal_List("").contains("alice"));
+  // "*" is every user there is, and no one when there is nobody.
+  EXPECT_TRUE(Principal_List("*").contains("alice"));
+  EXPECT_TRUE(Principal_List("bob *").contains("nobody"));
+  EXPECT_FALSE(Principal_List("*").contains(""));
+  EXPECT_FALSE(Principal_List("**").contains("alice"));
   EXPECT_FALSE(Principal_List("@").contains("root"));
 }
 
@@ -64,15 +69,15 @@ TEST(PrincipalList, SupplementaryGroupMembers) {
   EXPECT_TRUE(Principal_List("@" + group).contains(member));
 }
 
-TEST(JobRightsSettings, DefaultsAreRootAndTheToolsUserAndExplicitListsReplaceThem) {
-  unsetenv("ZARN_CIM_USER");
+TEST(JobRightsSettings, EveryUserSchedulesByDefaultAndExplicitListsRestrictIt) {
   writeSettings("<property name=\"cim_user\" value=\"scheduler\"/>");
   Job_Rights defaults = Job_Rights::current();
-  EXPECT_TRUE(defaults.mayCreate("root"));
-  EXPECT_TRUE(defaults.mayCreate("scheduler"));
-  EXPECT_FALSE(defaults.mayCreate("alice"));
+  for (const char* user : {"root", "scheduler", "alice", "eve"}) EXPECT_TRUE(defaults.mayCreate(user)) << user;
+  EXPECT_FALSE(defaults.mayCreate(""));
   EXPECT_TRUE(defaults.isAdmin("root"));
   EXPECT_FALSE(defaults.isAdmin("scheduler"));
+  EXPECT_FALSE(defaults.isAdmin("alice"));
+  EXPECT_FALSE(defaults.mayTouch("eve", "alice"));  // seeing and deleting stay as they were
 
   writeSettings("<property name=\"job_users\" value=\"alice bob\"/><property name=\"job_admins\" value=\"keeper\"/>");
   Job_Rights set = Job_Rights::current();

@@ -4,10 +4,14 @@
 // restart with a missed run).
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <vector>
+
+#include <zarn/InstallRoot.h>
 
 #include "JobStoreCodec.h"
 #include "SchedulerImpl.h"
@@ -23,8 +27,10 @@ namespace {
 class JobRun : public SchedulerTest {
  protected:
   // A daily job at 10:31, a minute after the clock.
-  std::string add(const std::string& path, const std::string& method, long long runTimes) {
+  std::string add(const std::string& path, const std::string& method, long long runTimes,
+                  const std::string& owner = std::string()) {
     ZARN_ScheduledJob* job = makeJob(path, method, -1, -1, -1, 10, 31, runTimes);
+    if (!owner.empty()) job->Owner.set(cimple::String(owner));
     const cimple::String id = scheduler()->getUniqueInstanceID();
     job->InstanceID.set(id);
     scheduler()->addJobToSchedule(job);
@@ -98,8 +104,11 @@ TEST_F(JobRun, OutputBecomesTheStatusWhateverTheExitStatus) {
   EXPECT_EQ("20240516103100.000000+120", job->ScheduledStartTime.value.ascii(false));
   ZARN_ScheduledJob::destroy(job);
   EXPECT_NE(std::string::npos, logText().find("[INFO] Executing job with id : ZARN_ScheduledJob:0"));
-  // Line breaks of the output stay inside the one log line.
-  EXPECT_NE(std::string::npos, logText().find(" -c 'p' -m 'm' is output :first line\\x0asecond line\\x0a\n"));
+  // The log says how the run went, never what it printed.
+  EXPECT_NE(std::string::npos,
+            logText().find("[INFO] Job ZARN_ScheduledJob:0 ran: the tool exited with status 1; it printed 23 bytes\n"))
+      << logText();
+  EXPECT_EQ(std::string::npos, logText().find("first line"));
 
   // No output: the status is this run's, none, and nothing is logged.
   setToolOutput("");
@@ -114,35 +123,59 @@ TEST_F(JobRun, OutputBecomesTheStatusWhateverTheExitStatus) {
   EXPECT_EQ(0, job->ErrorCode.value);
   EXPECT_TRUE(job->ErrorDescription.is_null());
   ZARN_ScheduledJob::destroy(job);
-  EXPECT_EQ(std::string::npos, logText().find("is output"));
+  EXPECT_NE(std::string::npos, logText().find("ran: the tool exited with status 0; it printed 0 bytes"));
 }
 
-// What a client or a tool hands in reaches the log as one readable line: a
-// terminal reading it obeys no escape sequence, and a huge value is cut.
-TEST_F(JobRun, ClientValuesAndOutputAreLoggedEscapedAndCut) {
-  const std::string path = "root/cimv2:X.Name=\"\x1b[2J\x1b]0;owned\x07\xff\" " + std::string(100 * 1024, 'p');
-  add(path, "m", 2);
+// What a run prints is its owner's: it goes into the status, within
+// job_output_limit, and never into the log, however much there is.
+TEST_F(JobRun, OutputStaysOutOfTheLog) {
+  add("root/cimv2:X.Name=\"x\"", "m", 2);
   setToolOutput("line\x1b[31m red\n" + std::string(200 * 1024, 'o'));
   clearLog();
   check();
   ASSERT_TRUE(settled());
   const std::string log = logText();
-  const std::string::size_type at = log.find("Output while running the command :");
-  ASSERT_NE(std::string::npos, at) << log.substr(0, 2000);
-  const std::string line = log.substr(at, log.find('\n', at) - at);
-  EXPECT_EQ(std::string::npos, line.find('\x1b'));
-  EXPECT_EQ(std::string::npos, line.find('\x07'));
-  EXPECT_EQ(std::string::npos, line.find('\xff'));
-  EXPECT_NE(std::string::npos, line.find("Name=\"\\x1b[2J\\x1b]0;owned\\x07\\xff\"")) << line.substr(0, 300);
-  EXPECT_NE(std::string::npos, line.find("line\\x1b[31m red\\x0a"));
-  EXPECT_LT(line.size(), 8u * 1024) << "a value of 100 KiB was not cut";
-  EXPECT_NE(std::string::npos, line.find("[cut: ")) << line.substr(0, 3000);
+  EXPECT_EQ(std::string::npos, log.find("red")) << log.substr(0, 2000);
+  EXPECT_EQ(std::string::npos, log.find("ooooooooooooooooooooooooooooooo"));
+  const std::string line = "[INFO] Job ZARN_ScheduledJob:0 ran: the tool exited with status 0; it printed " +
+                           std::to_string(14 + 200 * 1024) + " bytes, ";
+  const std::string::size_type at = log.find(line);
+  ASSERT_NE(std::string::npos, at) << log;
+  EXPECT_NE(std::string::npos, log.find(" of them left out of its status\n", at));
   // The status keeps the output's beginning and end, within job_output_limit.
   ZARN_ScheduledJob* job = only();
   ASSERT_NE(nullptr, job);
   EXPECT_EQ(65536u, job->JobStatus.value.size());
   EXPECT_EQ(0u, job->JobStatus.value.str().find("line\x1b[31m red\n"));
   ZARN_ScheduledJob::destroy(job);
+}
+
+// A job with an owner runs as the owner: the tool gets the user and the
+// descriptor of the token, and the owner has a session of the run for as
+// long as it runs, and none after.
+TEST_F(JobRun, AJobWithAnOwnerRunsWithASessionOfTheOwner) {
+  const std::string sessions = ZARN::installPath("var/lib/zarn/core/session/");
+  zarn_test::writeFile(sessions + ".keep", "");
+  auto names = [&sessions] {
+    std::set<std::string> found;
+    DIR* dir = opendir(sessions.c_str());
+    while (struct dirent* e = dir ? readdir(dir) : nullptr)
+      if (e->d_name[0] != '.') found.insert(e->d_name);
+    if (dir) closedir(dir);
+    return found;
+  };
+  add("p", "m", 2, "alice");
+  holdTool(true);
+  check();
+  ASSERT_TRUE(waitFor([] { return toolCalls().size() == 1; }));
+  EXPECT_EQ((std::vector<std::string>{"-c", "p", "-m", "m", "--user", "alice", "--password-fd", "3"}), toolCalls()[0]);
+  const std::set<std::string> during = names();
+  ASSERT_EQ(1u, during.size());
+  EXPECT_EQ(0u, during.begin()->rfind("alice-", 0)) << *during.begin();
+  holdTool(false);
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(names().empty());
+  EXPECT_NE(std::string::npos, logText().find("ran as alice: the tool exited with status 0"));
 }
 
 TEST_F(JobRun, LastRunEndsTheJobWhichGoesAfterItsTimeBeforeRemovalUnlimitedRunsStay) {

@@ -31,6 +31,9 @@
 //   password_file         etc/zarn/zarn-cimd.passwd
 //   pam_service           zarn-cimd
 //   pam_config_dir        (empty: the system's /etc/pam.d)
+//   accept_session_tokens true: a password that is one of the user's live
+//                                 session tokens (CreateSessionToken) logs
+//                                 the user in too; false: passwords only
 //   realm                 zarn-cimd   the realm of the Basic challenge
 //   auth_cache_seconds    60      seconds an accepted user and password are
 //                                 remembered (0-3600; 0: checked every time)
@@ -81,6 +84,7 @@ struct CimdSettings {
   std::string passwordFile;
   std::string pamService = "zarn-cimd";
   std::string pamConfigDirectory;
+  bool acceptSessionTokens = true;
   std::string realm = "zarn-cimd";
   int authCacheSeconds = 60;
   std::string moduleDirectory;

@@ -1,4 +1,4 @@
-#include "SessionTimeout.h"
+#include "zarn/SessionFile.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-using cimple::kDefaultSessionTimeout;
-using cimple::sessionTimeoutFromText;
+using ZARN::kDefaultSessionTimeout;
+using ZARN::sessionTimeoutFromText;
 
 TEST(SessionTimeoutFromText, ReadsMinutesLikeStrtol) {
   const std::string justFits = std::to_string(LONG_MAX / 60);
@@ -42,9 +42,9 @@ TEST(SessionTimeoutFromText, ReadsMinutesLikeStrtol) {
 // first call is the one that fixes it.
 TEST(SessionTimeout, IsFixedByTheFirstCall) {
   setenv("ZARN_AUTHENTICATION_TIMEOUT", "30", 1);
-  EXPECT_EQ(cimple::sessionTimeout(), 1800);
+  EXPECT_EQ(ZARN::sessionTimeout(), 1800);
   setenv("ZARN_AUTHENTICATION_TIMEOUT", "5", 1);
-  EXPECT_EQ(cimple::sessionTimeout(), 1800);
+  EXPECT_EQ(ZARN::sessionTimeout(), 1800);
   unsetenv("ZARN_AUTHENTICATION_TIMEOUT");
-  EXPECT_EQ(cimple::sessionTimeout(), 1800);
+  EXPECT_EQ(ZARN::sessionTimeout(), 1800);
 }
