@@ -18,7 +18,18 @@ std::string oneLine(const std::string& text) {
 }
 
 std::string formatFailure(const std::string& kind, const std::string& message) {
-  return kind + ": " + oneLine(message) + "\n";
+  // Some brokers (OpenPegasus) begin an error's description with its status
+  // name already; the line names the kind once.
+  std::string::size_type start = 0;
+  while (start < message.size() && message[start] == ' ') ++start;
+  if (!kind.empty() && message.compare(start, kind.size(), kind) == 0 && message.size() > start + kind.size() &&
+      message[start + kind.size()] == ':') {
+    start += kind.size() + 1;
+    while (start < message.size() && message[start] == ' ') ++start;
+  } else {
+    start = 0;
+  }
+  return kind + ": " + oneLine(message.substr(start)) + "\n";
 }
 
 }  // namespace CimClient

@@ -9,7 +9,8 @@
 namespace ZARN {
 namespace CimClient {
 
-// "KIND: message\n", with line breaks in the message escaped.
+// "KIND: message\n", with line breaks in the message escaped; a message that
+// begins with "KIND:" itself gives the kind only once.
 std::string formatFailure(const std::string& kind, const std::string& message);
 
 // `text` with CR and LF written as "\r" and "\n".
