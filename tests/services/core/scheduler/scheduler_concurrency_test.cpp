@@ -99,6 +99,9 @@ TEST_F(SchedulerConcurrency, ClientsAndRunsKeepTableAndStoreInStep) {
   }));
   SchedulerImpl::getDefaultScheduler()->stopScheduler();
   ASSERT_TRUE(waitFor([] { return SchedulerImpl::threadValid.get() == 0; }));
+  // The end of a run reaches the table first and the store right after; a
+  // change the store lost would never arrive.
+  ASSERT_TRUE(waitFor([] { return SchedulerImpl::getDefaultScheduler()->createSettingsFromJobs() == storedJobList(); }));
 
   EXPECT_EQ(0, duplicates.load());
   EXPECT_EQ(0, unsaved.load());
