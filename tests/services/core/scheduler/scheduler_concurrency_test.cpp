@@ -101,9 +101,9 @@ TEST_F(SchedulerConcurrency, ClientsAndRunsKeepTableAndStoreInStep) {
     destroyJobs(jobs);
     return !running;
   }));
-  // A run's end (its outcome) is in the table before its thread stores it:
-  // a save of our own returns once everything before it is on disk.
-  SchedulerImpl::getDefaultScheduler()->saveSettings();
+  // The end of a run reaches the table first and the store right after; a
+  // change the store lost would never arrive.
+  ASSERT_TRUE(waitFor([] { return SchedulerImpl::getDefaultScheduler()->createSettingsFromJobs() == storedJobList(); }));
 
   EXPECT_EQ(0, duplicates.load());
   EXPECT_EQ(0, unsaved.load());
