@@ -268,7 +268,8 @@ TEST_F(JobControlEndToEnd, EndedJobsAreRemovedAfterTheirTimeBeforeRemoval) {
   EXPECT_TRUE(becomes(atOnce, "gone"));
   EXPECT_TRUE(becomes(soon, "gone")) << host->log();
   EXPECT_EQ("7", stateOf(kept));
-  EXPECT_EQ(std::string::npos, store().find(soon + "\""));
+  // The removal leaves the table first and reaches the store right after.
+  EXPECT_TRUE(eventually([&] { return store().find(soon + "\"") == std::string::npos; }));
   // A TimeBeforeRemoval that is no interval is refused.
   const HttpAnswer a = post("Create", "root/cimv2:ZARN_ScheduledJob",
                             extrinsicCall("Create", localClassPath("ZARN_ScheduledJob"),
@@ -369,6 +370,8 @@ TEST_F(JobControlEndToEnd, ThirtyMegabytesOfOutputStaySmallInTheAnswerAndTheStor
   EXPECT_NE(std::string::npos, j["JobStatus"].find(" bytes left out ...]"));
   EXPECT_EQ(j["JobStatus"].size() - 14, j["JobStatus"].rfind("the last line\n"));
   EXPECT_LT(bytes, 100u * 1024);
+  // The run's end reaches the store right after the table.
+  EXPECT_TRUE(eventually([&] { return store().find(" bytes left out ...]") != std::string::npos; }));
   EXPECT_LT(store().size(), 100u * 1024);
 }
 
