@@ -190,6 +190,8 @@ TEST_F(JobControl, EveryRequestFromEveryState) {
     }
     ASSERT_EQ(c.from, state(id));
     if (c.from != 4) holdTool(c.to == 4);  // a run started now stays visible as running
+    // A run's end shows in the table just before its save returns.
+    ASSERT_TRUE(waitFor([] { return SchedulerImpl::getDefaultScheduler()->createSettingsFromJobs() == storedJobList(); }));
     const std::string stored = storedJobList();
     EXPECT_EQ(c.returned, change(id, c.requested));
     EXPECT_EQ(c.to, state(id));
