@@ -21,6 +21,9 @@ Datetime scheduler_now();
 // returns the source it replaces. Safe to call while the scheduler runs.
 Scheduler_Clock set_scheduler_clock(Scheduler_Clock clock);
 
+// Whether the source is the system clock (no replacement installed).
+bool scheduler_clock_is_system();
+
 }  // namespace cimple
 
 #endif

@@ -3,6 +3,7 @@
 // in this order, the scheduler's static members and g_coreService.
 #include "SchedulerImpl.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,6 +29,7 @@
 #include "JobStoreCodec.h"
 #include "ScheduleCalculation.h"
 #include "SchedulerClock.h"
+#include "SchedulerTimer.h"
 
 namespace cimple {
 
@@ -80,11 +82,15 @@ struct Run_Start {
 std::atomic<SchedulerImpl*> g_scheduler{nullptr};
 std::mutex g_instanceMutex;
 
-std::atomic<uint64> g_checkInterval{5 * Time::SEC};
+// No limit: the thread sleeps until the next deadline.
+std::atomic<uint64> g_checkInterval{0};
+// After a check that left something due (a removal that could not be
+// stored, say), the thread tries again after this long, not at once.
+const uint64 kRetryAfterUsec = 1 * Time::SEC;
 std::atomic<SchedulerImpl::Thread_Starter> g_threadStarter{&Thread::create_detached};
 
-// The scheduling thread's pause, cut short only by tear-down, and the count
-// of run threads in progress, which tear-down waits for. Never destroyed: a
+// Tear-down's request to the scheduling thread and its wait for the thread's
+// end, and the count of run threads in progress, which tear-down waits for. Never destroyed: a
 // detached thread may still wait on them while the process exits, and
 // destroying a condition variable with a waiter blocks.
 struct Thread_Sync {
@@ -121,7 +127,7 @@ struct End_Thread_At_Exit {
     if (scheduling) {
       std::unique_lock<std::mutex> lock(threads.wake_mutex);
       threads.tear_down = true;
-      threads.wake.notify_all();
+      scheduler_timer().wake();
       threads.wake.wait_for(lock, std::chrono::seconds(10), [] { return SchedulerImpl::threadValid.get() == 0; });
     }
     std::unique_lock<std::mutex> lock(threads.run_mutex);
@@ -206,7 +212,7 @@ SchedulerImpl::~SchedulerImpl() {
   {
     std::unique_lock<std::mutex> lock(threads.wake_mutex);
     threads.tear_down = true;
-    threads.wake.notify_all();
+    scheduler_timer().wake();
     threads.wake.wait(lock, [] { return threadValid.get() == 0; });
     threads.tear_down = false;
   }
@@ -239,13 +245,18 @@ int SchedulerImpl::startScheduler() {
     ZARN_LOG(ZARN::ZARN_LOG_ERROR, "Unable to initialize the scheduler.");
     return 1;
   }
-  Auto_Mutex guard(jobThreadMutex);
-  if (threadValid.get() == 0)
-    scheduleJob();
-  else
-    interrupted = false;  // a start after a stop the thread has not seen yet keeps it running
+  {
+    Auto_Mutex guard(jobThreadMutex);
+    if (threadValid.get() == 0)
+      scheduleJob();
+    else
+      interrupted = false;  // a start after a stop the thread has not seen yet keeps it running
+  }
+  wakeScheduler();
   return 0;
 }
+
+void SchedulerImpl::wakeScheduler() { scheduler_timer().wake(); }
 
 bool SchedulerImpl::isRunning() {
   Auto_Mutex guard(jobThreadMutex);
@@ -261,9 +272,12 @@ void SchedulerImpl::endRuns() {
 }
 
 int SchedulerImpl::stopScheduler() {
-  Auto_Mutex guard(jobThreadMutex);
-  if (threadValid.get() == 0) return -1;
-  interrupted = true;
+  {
+    Auto_Mutex guard(jobThreadMutex);
+    if (threadValid.get() == 0) return -1;
+    interrupted = true;
+  }
+  wakeScheduler();
   return 0;
 }
 
@@ -280,11 +294,24 @@ void* job_process_thread_proc(void* scheduler) {
   SchedulerImpl* s = static_cast<SchedulerImpl*>(scheduler);
   assert(s);
   Thread_Sync& threads = sync();
+  pthread_setname_np(pthread_self(), "zarn-scheduler");
   for (;;) {
+    bool tearDown;
     {
-      std::unique_lock<std::mutex> lock(threads.wake_mutex);
-      threads.wake.wait_for(lock, std::chrono::microseconds(SchedulerImpl::checkInterval()),
-                            [&threads] { return threads.tear_down; });
+      std::lock_guard<std::mutex> lock(threads.wake_mutex);
+      tearDown = threads.tear_down;
+    }
+    Scheduler_Timer::Wake wake = Scheduler_Timer::WAKE_CHANGED;
+    if (!tearDown) {
+      // Sleeps until the next deadline; a change to the table, a stop or
+      // tear-down, or a change of the wall clock wakes it earlier.
+      uint64 deadline = s->nextDeadline();
+      if (deadline != 0 && deadline <= s->lastCheckTime()) {
+        // Still due after the check that just looked: that check could not
+        // finish it; the next one tries again a little later.
+        deadline = s->lastCheckTime() + kRetryAfterUsec;
+      }
+      wake = scheduler_timer().wait(deadline, SchedulerImpl::checkInterval());
     }
     {
       Auto_Mutex guard(SchedulerImpl::jobThreadMutex);
@@ -294,7 +321,12 @@ void* job_process_thread_proc(void* scheduler) {
         break;
       }
     }
-    s->checkScheduledTimes();
+    // A change only makes the thread look at the deadline again; what it
+    // made due (a job waiting again after its run) fires the timer at once.
+    if (wake == Scheduler_Timer::WAKE_CLOCK_SET)
+      s->clockChanged();
+    else if (wake == Scheduler_Timer::WAKE_DUE)
+      s->checkScheduledTimes();
   }
   // Tear-down waits for the count to drop; only static state is touched from here on.
   std::lock_guard<std::mutex> lock(threads.wake_mutex);
@@ -365,8 +397,11 @@ int SchedulerImpl::addJobToSchedule(ZARN_ScheduledJob* job) {
     ZARN_LOG(ZARN::ZARN_LOG_ERROR, "The new job could not be stored; it is not scheduled");
     return 1;
   }
-  Auto_Mutex guard(m_mutex);
-  m_unsaved.erase(job);
+  {
+    Auto_Mutex guard(m_mutex);
+    m_unsaved.erase(job);
+  }
+  wakeScheduler();
   return 0;
 }
 
@@ -428,6 +463,7 @@ int SchedulerImpl::removeJob(const String& id, bool keepUnlessStored, bool killR
   }
   const bool saved = save(putBack);
   ZARN_ScheduledJob::destroy(removed);
+  wakeScheduler();
   if (active.run) {
     if (killRun)
       active.run->kill();
@@ -497,7 +533,15 @@ unsigned long long SchedulerImpl::calculateScheduleTime(ZARN_ScheduledJob* job, 
     }
   } guard{this, job, moved, changed};
 
-  const Datetime now = scheduler_now();
+  Datetime now = scheduler_now();
+  // Never a time at or before the job's last start: after the clock was set
+  // back, a run that happened is not repeated.
+  if (!job->StartTime.null && job->StartTime.value.is_timestamp() && job->StartTime.value.usec() >= now.usec()) {
+    uint32 year, month, day, hours, minutes, seconds, microseconds;
+    sint32 offset;
+    job->StartTime.value.get_timestamp(year, month, day, hours, minutes, seconds, microseconds, offset);
+    now.set_timestamp(year, month, day, hours, minutes, seconds, microseconds + 1, offset);
+  }
   Schedule_Rule rule;
   rule.run_month = job->RunMonth;
   rule.run_day = job->RunDay;
@@ -538,6 +582,40 @@ bool SchedulerImpl::updateScheduledTimes() {
   return changed;
 }
 
+uint64 SchedulerImpl::nextDeadline() {
+  Auto_Mutex guard(m_mutex);
+  uint64 earliest = 0;
+  for (const ZARN_ScheduledJob* temp : m_jobs) {
+    assert(temp);
+    uint64 due = 0;
+    const uint16 state = state_of(temp);
+    if (has_ended(state)) {
+      const uint64 since = temp->TimeOfLastStateChange.null ? 0 : temp->TimeOfLastStateChange.value.usec();
+      due = since + time_before_removal(temp);
+      if (due == 0) due = 1;
+    } else if (state == STATE_NEW && m_unsaved.count(temp) == 0 && !temp->ScheduledStartTime.null) {
+      // A running job is looked at again when its run ends; one being stored
+      // once it is.
+      due = temp->ScheduledStartTime.value.usec();
+    }
+    if (due != 0 && (earliest == 0 || due < earliest)) earliest = due;
+  }
+  return earliest;
+}
+
+uint64 SchedulerImpl::lastCheckTime() {
+  Auto_Mutex guard(m_mutex);
+  return m_lastCheckUsec;
+}
+
+void SchedulerImpl::clockChanged() {
+  ZARN_LOG(ZARN::ZARN_LOG_INFO, "The system clock was set; the run times of all jobs are computed again");
+  // What the step made due runs once, as after a restart; then every job
+  // gets its next time from the new time, never one that already ran.
+  checkScheduledTimes();
+  if (updateScheduledTimes()) saveSettings();
+}
+
 std::vector<String> SchedulerImpl::jobsToRemove(uint64 now) {
   std::vector<String> due;
   for (const ZARN_ScheduledJob* temp : m_jobs) {
@@ -570,7 +648,7 @@ void SchedulerImpl::checkScheduledTimes() {
     for (ZARN_ScheduledJob* temp : m_jobs) {
       assert(temp);
       const Property<Datetime>& start = temp->ScheduledStartTime;
-      if (start.null || start.value.usec() >= now.usec() || start.value.usec() == 0) continue;
+      if (start.null || start.value.usec() > now.usec() || start.value.usec() == 0) continue;
       if (temp->JobState.null || temp->JobState.value != STATE_NEW) continue;
       if (m_unsaved.count(temp) != 0) continue;
       executeJob(temp);
@@ -708,6 +786,9 @@ void SchedulerImpl::jobRunEnded(const String& id, const Job_Run* run, const Job_
     removeJob(id, false);
     return;
   }
+  // The job waits again, for a time that may have passed meanwhile, or it
+  // ended and waits for its removal.
+  wakeScheduler();
   // Count, outcome and state reach the store together, so a restart
   // neither repeats the run nor loses what it did.
   if (saveSettings() != 0)
@@ -754,6 +835,7 @@ int SchedulerImpl::control(
     return CONTROL_NOT_STORED;
   }
   if (after) after();
+  wakeScheduler();
   return result;
 }
 

@@ -7,9 +7,12 @@
 // Job states: 2 waiting for its next time, 4 a run in progress, 5
 // suspended, and after the end 7 (the last run worked), 10 (it failed), 8
 // (terminated) and 9 (killed); an ended job stays for its TimeBeforeRemoval
-// after TimeOfLastStateChange, then the periodic check removes it. The end
-// of a run (jobRunEnded) and every state change (control) are the places
-// that would wake a thread waiting for the next deadline.
+// after TimeOfLastStateChange, then the scheduling thread removes it.
+//
+// The scheduling thread sleeps until the next deadline (nextDeadline: a due
+// run or a removal) on the process's Scheduler_Timer; a Create, a Delete,
+// the end of a run, a state change, a start or stop, and a change of the
+// wall clock wake it earlier. Idle, it does not wake at all.
 //
 // There is one scheduler per process (getDefaultScheduler). The providers keep
 // no state and call it from broker threads, several at once.
@@ -136,6 +139,17 @@ class SchedulerImpl {
   // passed, starts every waiting job whose time has passed, then recomputes
   // all times and saves.
   void checkScheduledTimes();
+  // When the scheduling thread next has something to do: the earliest
+  // ScheduledStartTime of a waiting job or removal time of an ended one
+  // (microseconds since the epoch), 0 when there is none.
+  uint64 nextDeadline();
+  // The instant the last check looked for due jobs.
+  uint64 lastCheckTime();
+  // After the wall clock was set: runs what became due, once, and recomputes
+  // every job's next time from the new time.
+  void clockChanged();
+  // Wakes the scheduling thread to look at the table again.
+  static void wakeScheduler();
 
   // Starts a run of `job` on a thread of its own (table mutex held); the
   // job is then in state 4 with its StartTime. False when no thread could
@@ -161,7 +175,8 @@ class SchedulerImpl {
   // Appends the jobs of a "jobList" text to the table.
   void createJobsFromSettings(const std::string& text);
 
-  // The pause between two periodic checks, 5 seconds. Tests shorten it.
+  // The longest the scheduling thread sleeps, 0 (the default) for no limit:
+  // it sleeps until the next deadline or a change. Tests may shorten it.
   static void setCheckInterval(uint64 usec);
   static uint64 checkInterval();
   // Replaces the way threads are started (null restores the framework's).
