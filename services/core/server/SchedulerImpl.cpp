@@ -223,6 +223,10 @@ SchedulerImpl::~SchedulerImpl() {
   Auto_Mutex guard(m_mutex);
   m_storeTexts.clear();
   m_listValid = false;
+  m_byId.clear();
+  m_due.clear();
+  m_duePos.clear();
+  m_members.clear();
   while (!m_jobs.empty()) {
     ZARN_ScheduledJob::destroy(m_jobs.back());
     m_jobs.pop_back();
@@ -347,6 +351,68 @@ void SchedulerImpl::storeTextChanged(const ZARN_ScheduledJob* job) {
   // after every job that is, so changing or removing it leaves the list as
   // it is.
   if (m_storeTexts.erase(job) > 0) m_listValid = false;
+  // Every change of state or time comes through here.
+  refreshDue(job);
+}
+
+uint64 SchedulerImpl::dueTime(const ZARN_ScheduledJob* job) {
+  const uint16 state = state_of(job);
+  if (has_ended(state)) {
+    const uint64 since = job->TimeOfLastStateChange.null ? 0 : job->TimeOfLastStateChange.value.usec();
+    const uint64 due = since + time_before_removal(job);
+    return due == 0 ? 1 : due;
+  }
+  // A running job is looked at again when its run ends; one being stored
+  // once it is.
+  if (state != STATE_NEW || m_unsaved.count(job) != 0 || job->ScheduledStartTime.null) return 0;
+  return job->ScheduledStartTime.value.usec();
+}
+
+void SchedulerImpl::refreshDue(const ZARN_ScheduledJob* job) {
+  if (m_members.count(job) == 0) return;
+  const uint64 due = dueTime(job);
+  std::unordered_map<const ZARN_ScheduledJob*, Due_Order::iterator>::iterator pos = m_duePos.find(job);
+  if (pos != m_duePos.end()) {
+    if (pos->second->first == due) return;
+    m_due.erase(pos->second);
+    m_duePos.erase(pos);
+  }
+  // The table holds its jobs as changeable; the order hands them back so.
+  if (due != 0) m_duePos.emplace(job, m_due.emplace(due, const_cast<ZARN_ScheduledJob*>(job)));
+}
+
+void SchedulerImpl::tableAdded(ZARN_ScheduledJob* job) {
+  m_members.insert(job);
+  const std::string id = job->InstanceID.value.str();
+  std::pair<std::unordered_map<std::string, ZARN_ScheduledJob*>::iterator, bool> entry = m_byId.emplace(id, job);
+  if (!entry.second && entry.first->second != job) {
+    // Another job has the same InstanceID (a store edited by hand): the
+    // lookup keeps finding the first in table order.
+    for (ZARN_ScheduledJob* temp : m_jobs) {
+      if (temp->InstanceID.value.str() != id) continue;
+      entry.first->second = temp;
+      break;
+    }
+  }
+  refreshDue(job);
+}
+
+void SchedulerImpl::tableRemoved(const ZARN_ScheduledJob* job) {
+  std::unordered_map<const ZARN_ScheduledJob*, Due_Order::iterator>::iterator pos = m_duePos.find(job);
+  if (pos != m_duePos.end()) {
+    m_due.erase(pos->second);
+    m_duePos.erase(pos);
+  }
+  m_members.erase(job);
+  const std::string id = job->InstanceID.value.str();
+  std::unordered_map<std::string, ZARN_ScheduledJob*>::iterator entry = m_byId.find(id);
+  if (entry == m_byId.end() || entry->second != job) return;
+  m_byId.erase(entry);
+  for (ZARN_ScheduledJob* temp : m_jobs) {
+    if (temp == job || temp->InstanceID.value.str() != id) continue;
+    m_byId.emplace(id, temp);
+    break;
+  }
 }
 
 void SchedulerImpl::dropFromListText(const ZARN_ScheduledJob* job, size_t index) {
@@ -365,11 +431,8 @@ void SchedulerImpl::dropFromListText(const ZARN_ScheduledJob* job, size_t index)
 }
 
 ZARN_ScheduledJob* SchedulerImpl::findJob(const String& id) {
-  for (ZARN_ScheduledJob* temp : m_jobs) {
-    assert(temp);
-    if (temp->InstanceID.value.equal(id)) return temp;
-  }
-  return nullptr;
+  std::unordered_map<std::string, ZARN_ScheduledJob*>::const_iterator entry = m_byId.find(id.str());
+  return entry == m_byId.end() ? nullptr : entry->second;
 }
 
 int SchedulerImpl::addJobToSchedule(ZARN_ScheduledJob* job) {
@@ -379,6 +442,7 @@ int SchedulerImpl::addJobToSchedule(ZARN_ScheduledJob* job) {
     m_jobs.push_back(job);
     // Not due before it is stored: a job whose save fails must never run.
     m_unsaved.insert(job);
+    tableAdded(job);
     bool changed = false;
     calculateScheduleTime(job, changed);
   }
@@ -389,6 +453,7 @@ int SchedulerImpl::addJobToSchedule(ZARN_ScheduledJob* job) {
       if (*it != job) continue;
       dropFromListText(job, static_cast<size_t>(it - m_jobs.begin()));
       m_jobs.erase(it);
+      tableRemoved(job);
       break;
     }
     ZARN_ScheduledJob::destroy(job);
@@ -400,6 +465,7 @@ int SchedulerImpl::addJobToSchedule(ZARN_ScheduledJob* job) {
   {
     Auto_Mutex guard(m_mutex);
     m_unsaved.erase(job);
+    refreshDue(job);
   }
   wakeScheduler();
   return 0;
@@ -423,6 +489,7 @@ int SchedulerImpl::removeJob(const String& id, bool keepUnlessStored, bool killR
         index = static_cast<size_t>(it - m_jobs.begin());
         m_jobs.erase(it);
         dropFromListText(temp, index);
+        tableRemoved(temp);
         removed = temp;
         // The run's end finds no job any more: what it did goes with it.
         std::unordered_map<const ZARN_ScheduledJob*, Active_Run>::iterator run = m_runs.find(temp);
@@ -455,6 +522,7 @@ int SchedulerImpl::removeJob(const String& id, bool keepUnlessStored, bool killR
     putBack = [this, &removed, index, &active]() {
       Auto_Mutex guard(m_mutex);
       m_jobs.insert(m_jobs.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_jobs.size())), removed);
+      tableAdded(removed);
       if (active.run) m_runs[removed] = active;
       active = Active_Run();
       m_listValid = false;
@@ -495,6 +563,15 @@ int SchedulerImpl::handOut(Enum_Instances_Handler<ZARN_ScheduledJob>* handler, c
     if (ZARN_ScheduledJob* copy = temp->clone()) handler->handle(copy);
   }
   return 0;
+}
+
+ZARN_ScheduledJob* SchedulerImpl::cloneJob(const String& id, const String* owner) {
+  if (!is_initialized()) initialize();
+  Auto_Mutex guard(m_mutex);
+  const ZARN_ScheduledJob* job = findJob(id);
+  if (job == nullptr) return nullptr;
+  if (owner != nullptr && (job->Owner.null || !job->Owner.value.equal(*owner))) return nullptr;
+  return job->clone();
 }
 
 bool SchedulerImpl::ownerOf(const String& id, std::string& owner) {
@@ -559,6 +636,15 @@ unsigned long long SchedulerImpl::calculateScheduleTime(ZARN_ScheduledJob* job, 
   return candidate.usec() - now.usec();
 }
 
+bool SchedulerImpl::rescheduleJob(const String& id) {
+  Auto_Mutex guard(m_mutex);
+  ZARN_ScheduledJob* job = findJob(id);
+  if (job == nullptr) return false;
+  bool changed = false;
+  calculateScheduleTime(job, changed);
+  return true;
+}
+
 bool SchedulerImpl::updateScheduledTimes() {
   Auto_Mutex guard(m_mutex);
   bool changed = false;
@@ -584,23 +670,7 @@ bool SchedulerImpl::updateScheduledTimes() {
 
 uint64 SchedulerImpl::nextDeadline() {
   Auto_Mutex guard(m_mutex);
-  uint64 earliest = 0;
-  for (const ZARN_ScheduledJob* temp : m_jobs) {
-    assert(temp);
-    uint64 due = 0;
-    const uint16 state = state_of(temp);
-    if (has_ended(state)) {
-      const uint64 since = temp->TimeOfLastStateChange.null ? 0 : temp->TimeOfLastStateChange.value.usec();
-      due = since + time_before_removal(temp);
-      if (due == 0) due = 1;
-    } else if (state == STATE_NEW && m_unsaved.count(temp) == 0 && !temp->ScheduledStartTime.null) {
-      // A running job is looked at again when its run ends; one being stored
-      // once it is.
-      due = temp->ScheduledStartTime.value.usec();
-    }
-    if (due != 0 && (earliest == 0 || due < earliest)) earliest = due;
-  }
-  return earliest;
+  return m_due.empty() ? 0 : m_due.begin()->first;
 }
 
 uint64 SchedulerImpl::lastCheckTime() {
@@ -618,12 +688,8 @@ void SchedulerImpl::clockChanged() {
 
 std::vector<String> SchedulerImpl::jobsToRemove(uint64 now) {
   std::vector<String> due;
-  for (const ZARN_ScheduledJob* temp : m_jobs) {
-    assert(temp);
-    if (!has_ended(state_of(temp))) continue;
-    const uint64 since = temp->TimeOfLastStateChange.null ? 0 : temp->TimeOfLastStateChange.value.usec();
-    if (since + time_before_removal(temp) <= now) due.push_back(temp->InstanceID.value);
-  }
+  for (Due_Order::const_iterator it = m_due.begin(); it != m_due.end() && it->first <= now; ++it)
+    if (has_ended(state_of(it->second))) due.push_back(it->second->InstanceID.value);
   return due;
 }
 
@@ -645,21 +711,25 @@ void SchedulerImpl::checkScheduledTimes() {
   {
     Auto_Mutex guard(m_mutex);
     m_lastCheckUsec = now.usec();
-    for (ZARN_ScheduledJob* temp : m_jobs) {
-      assert(temp);
+    // The waiting jobs whose time has come, from the front of the due order.
+    std::vector<ZARN_ScheduledJob*> due;
+    for (Due_Order::const_iterator it = m_due.begin(); it != m_due.end() && it->first <= now.usec(); ++it) {
+      ZARN_ScheduledJob* temp = it->second;
       const Property<Datetime>& start = temp->ScheduledStartTime;
-      if (start.null || start.value.usec() > now.usec() || start.value.usec() == 0) continue;
+      if (start.null || start.value.usec() == 0) continue;
       if (temp->JobState.null || temp->JobState.value != STATE_NEW) continue;
-      if (m_unsaved.count(temp) != 0) continue;
+      due.push_back(temp);
+    }
+    // Each run moves its job to its next time; the others keep theirs.
+    for (ZARN_ScheduledJob* temp : due) {
       executeJob(temp);
+      bool changed = false;
+      calculateScheduleTime(temp, changed);
       ran = true;
     }
   }
-  // The runs' start times, and the next times the runs moved the jobs to.
-  if (ran) {
-    updateScheduledTimes();
-    saveSettings();
-  }
+  // The runs' start times and next times.
+  if (ran) saveSettings();
 }
 
 // ---------------------------------------------------------------------------
@@ -869,6 +939,7 @@ int SchedulerImpl::startJob(const String& id) {
     job->TimeOfLastStateChange.set(job->StartTime.value);
     // Not due for the check meanwhile: it is being started.
     m_unsaved.insert(job);
+    refreshDue(job);
     undo = [this, job, oldStart, oldChange]() {
       job->StartTime = oldStart;
       job->TimeOfLastStateChange = oldChange;
@@ -879,6 +950,7 @@ int SchedulerImpl::startJob(const String& id) {
       ZARN_ScheduledJob* now = findJob(id);
       if (now == nullptr) return;  // deleted meanwhile
       m_unsaved.erase(now);
+      refreshDue(now);
       if (state_of(now) != STATE_NEW) return;  // ended or suspended meanwhile
       started = executeJob(now);
     };
@@ -1079,6 +1151,7 @@ void SchedulerImpl::createJobsFromSettings(const std::string& text) {
   Decoded_Job_List decoded = decode_job_list(text);
   ZARN_LOG(ZARN::ZARN_LOG_DEBUG, "Number of jobs is " << decoded.listed);
   m_jobs.insert(m_jobs.end(), decoded.jobs.begin(), decoded.jobs.end());
+  for (ZARN_ScheduledJob* job : decoded.jobs) tableAdded(job);
   if (!decoded.intact) setAsideStore(text, decoded.problem, decoded.jobs.size());
 }
 

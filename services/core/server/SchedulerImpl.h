@@ -30,6 +30,7 @@
 #include <zarn/ServiceProvider.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -123,6 +124,10 @@ class SchedulerImpl {
   int populateInstances(Enum_Instances_Handler<ZARN_ScheduledJob>* handler);
   // The same for the jobs whose Owner is `owner` only.
   int populateInstances(Enum_Instances_Handler<ZARN_ScheduledJob>* handler, const String& owner);
+  // A clone of the job with that InstanceID, for GetInstance: null when
+  // there is none, or when `owner` is given and the job's Owner is not that
+  // (a job the caller cannot see in the enumeration). The caller owns it.
+  ZARN_ScheduledJob* cloneJob(const String& id, const String* owner);
   // Whether a job has that InstanceID, and its Owner (empty when it has none).
   bool ownerOf(const String& id, std::string& owner);
   // "ZARN_ScheduledJob:" and the next number of the counter.
@@ -133,6 +138,10 @@ class SchedulerImpl {
   // 0 when no time was found. `changed` is set when the property changed.
   // Called with the table mutex held.
   unsigned long long calculateScheduleTime(ZARN_ScheduledJob* job, bool& changed);
+  // Recomputes the next time of the job `id` alone, and its place in the due
+  // order, as the check does for each job it starts (the others keep
+  // theirs). False when there is no such job.
+  bool rescheduleJob(const String& id);
   // Recomputes every job; true when a ScheduledStartTime changed.
   bool updateScheduledTimes();
   // The periodic check: removes every ended job whose TimeBeforeRemoval has
@@ -223,6 +232,24 @@ class SchedulerImpl {
   void setAsideStore(const std::string& text, const std::string& problem, size_t loaded);
 
   std::vector<ZARN_ScheduledJob*> m_jobs;
+  // Bookkeeping beside the table (table mutex): the first job with each
+  // InstanceID, and the jobs by the instant the scheduling thread must look
+  // at them (dueTime), so that neither a lookup nor the check walks the table.
+  std::unordered_map<std::string, ZARN_ScheduledJob*> m_byId;
+  typedef std::multimap<uint64, ZARN_ScheduledJob*> Due_Order;
+  Due_Order m_due;
+  std::unordered_map<const ZARN_ScheduledJob*, Due_Order::iterator> m_duePos;
+  std::unordered_set<const ZARN_ScheduledJob*> m_members;
+  // When the thread must look at `job`: a waiting job that is stored at its
+  // ScheduledStartTime, an ended one at its removal time; 0 for none (a
+  // running or suspended job, one without a time, one not stored yet).
+  uint64 dueTime(const ZARN_ScheduledJob* job);
+  // Puts `job` in its place in the due order after a change; table mutex.
+  void refreshDue(const ZARN_ScheduledJob* job);
+  // Enters a job that joined the table into the bookkeeping, or takes out
+  // one that left it (before it is freed); table mutex.
+  void tableAdded(ZARN_ScheduledJob* job);
+  void tableRemoved(const ZARN_ScheduledJob* job);
   // The run in progress of each job that has one, and whether the job is to
   // be suspended when it ends (table mutex).
   struct Active_Run {
