@@ -3,7 +3,7 @@
 // It is the system clock (cimple::Datetime::now()) unless a test or a
 // benchmark replaces it, so that a schedule can be computed for a fixed
 // moment in any time zone. Every reading of "now" in the schedule
-// calculation and in the periodic check goes through scheduler_now().
+// calculation and in the scheduler's checks goes through scheduler_now().
 #ifndef ZARN_CORE_SCHEDULERCLOCK_H
 #define ZARN_CORE_SCHEDULERCLOCK_H
 

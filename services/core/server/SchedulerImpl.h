@@ -75,7 +75,7 @@ class SchedulerImpl {
   // Starts the scheduling thread unless one runs; a stop the running thread
   // has not seen yet is withdrawn. 1 when not initialised, else 0.
   int startScheduler();
-  // Asks the scheduling thread to end at its next wake-up; does not wait.
+  // Asks the scheduling thread to end and wakes it; does not wait.
   // 0 when a thread runs, -1 otherwise.
   int stopScheduler();
   // Whether the scheduling thread runs and no stop is pending.
@@ -144,9 +144,9 @@ class SchedulerImpl {
   bool rescheduleJob(const String& id);
   // Recomputes every job; true when a ScheduledStartTime changed.
   bool updateScheduledTimes();
-  // The periodic check: removes every ended job whose TimeBeforeRemoval has
-  // passed, starts every waiting job whose time has passed, then recomputes
-  // all times and saves.
+  // The check the scheduling thread makes at a deadline: removes every ended
+  // job whose TimeBeforeRemoval has passed, starts every waiting job whose
+  // time has come, recomputes the next times of the jobs it started and saves.
   void checkScheduledTimes();
   // When the scheduling thread next has something to do: the earliest
   // ScheduledStartTime of a waiting job or removal time of an ended one
@@ -262,7 +262,7 @@ class SchedulerImpl {
   std::unordered_set<const ZARN_ScheduledJob*> m_unsaved;
   Mutex m_mutex;
   bool m_initialized;
-  // The instant the last periodic check looked for due jobs (table mutex). A
+  // The instant the last check looked for due jobs (table mutex). A
   // job that fell due after it waits for the next check: recomputing its time
   // would move it to its next period, and the run would be lost.
   uint64 m_lastCheckUsec;
