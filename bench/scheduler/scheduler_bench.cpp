@@ -28,6 +28,7 @@
 
 #include "JobStoreCodec.h"
 #include "SchedulerImpl.h"
+#include "ZARN_ScheduledJob_Provider.h"
 
 using cimple::Datetime;
 using cimple::SchedulerImpl;
@@ -306,6 +307,46 @@ void BM_RecalculateAll(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(s->updateScheduledTimes());
 }
 
+// What one run costs the table besides the run and the store write: the job's
+// next time and its place in the due order, and the next deadline the
+// scheduling thread sleeps until. Goal: at most 5 % of BM_RecalculateAll, the
+// recomputation of every job that used to follow each run.
+void BM_BookkeepingAfterOneRun(benchmark::State& state) {
+  SchedulerImpl* s = schedulerWith(state.range(0));
+  int64_t next = 0;
+  for (auto _ : state) {
+    const cimple::String id("ZARN_ScheduledJob:" + std::to_string(next));
+    next = (next + 7919) % state.range(0);
+    benchmark::DoNotOptimize(s->rescheduleJob(id));
+    benchmark::DoNotOptimize(s->nextDeadline());
+  }
+}
+
+// GetInstance through the provider at 10 and at 10,000 jobs, of one job
+// (the last of the table) again and again, and (Spread) of a different job
+// each time, which also pays the cache misses of a large table. Goal: at
+// 10,000 at most twice the time at 10.
+void getInstances(benchmark::State& state, bool spread) {
+  schedulerWith(state.range(0));
+  cimple::ZARN_ScheduledJob_Provider provider;
+  ZARN_ScheduledJob* model = ZARN_ScheduledJob::create(false);
+  int64_t next = state.range(0) - 1;
+  for (auto _ : state) {
+    model->InstanceID.set("ZARN_ScheduledJob:" + std::to_string(next));
+    if (spread) next = (next + 7919) % state.range(0);
+    ZARN_ScheduledJob* found = nullptr;
+    if (provider.get_instance(model, found) != 0 || found == nullptr) {
+      state.SkipWithError("the job was not found");
+      break;
+    }
+    ZARN_ScheduledJob::destroy(found);
+  }
+  ZARN_ScheduledJob::destroy(model);
+}
+
+void BM_GetInstance(benchmark::State& state) { getInstances(state, false); }
+void BM_GetInstanceSpread(benchmark::State& state) { getInstances(state, true); }
+
 bool dropInstance(cimple::Instance* instance, cimple::Enum_Instances_Status, void*) {
   if (instance != nullptr) cimple::destroy(instance);
   return true;
@@ -349,6 +390,9 @@ BENCHMARK(BM_CreatePartServiceWrite)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreWriteFloor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckWaitingJobs)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecalculateAll)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BookkeepingAfterOneRun)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetInstance)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetInstanceSpread)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Enumerate)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CloneFloor)->Arg(10000)->Unit(benchmark::kMillisecond);
 

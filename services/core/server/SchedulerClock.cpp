@@ -19,4 +19,6 @@ Scheduler_Clock set_scheduler_clock(Scheduler_Clock clock) {
   return previous == &system_now ? nullptr : previous;
 }
 
+bool scheduler_clock_is_system() { return g_clock.load(std::memory_order_acquire) == &system_now; }
+
 }  // namespace cimple

@@ -3,7 +3,7 @@
 // It is the system clock (cimple::Datetime::now()) unless a test or a
 // benchmark replaces it, so that a schedule can be computed for a fixed
 // moment in any time zone. Every reading of "now" in the schedule
-// calculation and in the periodic check goes through scheduler_now().
+// calculation and in the scheduler's checks goes through scheduler_now().
 #ifndef ZARN_CORE_SCHEDULERCLOCK_H
 #define ZARN_CORE_SCHEDULERCLOCK_H
 
@@ -20,6 +20,9 @@ Datetime scheduler_now();
 // Installs `clock` as the source (null restores the system clock) and
 // returns the source it replaces. Safe to call while the scheduler runs.
 Scheduler_Clock set_scheduler_clock(Scheduler_Clock clock);
+
+// Whether the source is the system clock (no replacement installed).
+bool scheduler_clock_is_system();
 
 }  // namespace cimple
 

@@ -3,6 +3,7 @@
 // in this order, the scheduler's static members and g_coreService.
 #include "SchedulerImpl.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,6 +30,7 @@
 #include "JobStoreCodec.h"
 #include "ScheduleCalculation.h"
 #include "SchedulerClock.h"
+#include "SchedulerTimer.h"
 
 namespace cimple {
 
@@ -81,11 +83,15 @@ struct Run_Start {
 std::atomic<SchedulerImpl*> g_scheduler{nullptr};
 std::mutex g_instanceMutex;
 
-std::atomic<uint64> g_checkInterval{5 * Time::SEC};
+// No limit: the thread sleeps until the next deadline.
+std::atomic<uint64> g_checkInterval{0};
+// After a check that left something due (a removal that could not be
+// stored, say), the thread tries again after this long, not at once.
+const uint64 kRetryAfterUsec = 1 * Time::SEC;
 std::atomic<SchedulerImpl::Thread_Starter> g_threadStarter{&Thread::create_detached};
 
-// The scheduling thread's pause, cut short only by tear-down, and the count
-// of run threads in progress, which tear-down waits for. Never destroyed: a
+// Tear-down's request to the scheduling thread and its wait for the thread's
+// end, and the count of run threads in progress, which tear-down waits for. Never destroyed: a
 // detached thread may still wait on them while the process exits, and
 // destroying a condition variable with a waiter blocks.
 struct Thread_Sync {
@@ -122,7 +128,7 @@ struct End_Thread_At_Exit {
     if (scheduling) {
       std::unique_lock<std::mutex> lock(threads.wake_mutex);
       threads.tear_down = true;
-      threads.wake.notify_all();
+      scheduler_timer().wake();
       threads.wake.wait_for(lock, std::chrono::seconds(10), [] { return SchedulerImpl::threadValid.get() == 0; });
     }
     std::unique_lock<std::mutex> lock(threads.run_mutex);
@@ -207,7 +213,7 @@ SchedulerImpl::~SchedulerImpl() {
   {
     std::unique_lock<std::mutex> lock(threads.wake_mutex);
     threads.tear_down = true;
-    threads.wake.notify_all();
+    scheduler_timer().wake();
     threads.wake.wait(lock, [] { return threadValid.get() == 0; });
     threads.tear_down = false;
   }
@@ -218,6 +224,10 @@ SchedulerImpl::~SchedulerImpl() {
   Auto_Mutex guard(m_mutex);
   m_storeTexts.clear();
   m_listValid = false;
+  m_byId.clear();
+  m_due.clear();
+  m_duePos.clear();
+  m_members.clear();
   while (!m_jobs.empty()) {
     ZARN_ScheduledJob::destroy(m_jobs.back());
     m_jobs.pop_back();
@@ -242,13 +252,18 @@ int SchedulerImpl::startScheduler() {
     ZARN_LOG(ZARN::ZARN_LOG_ERROR, "Unable to initialize the scheduler.");
     return 1;
   }
-  Auto_Mutex guard(jobThreadMutex);
-  if (threadValid.get() == 0)
-    scheduleJob();
-  else
-    interrupted = false;  // a start after a stop the thread has not seen yet keeps it running
+  {
+    Auto_Mutex guard(jobThreadMutex);
+    if (threadValid.get() == 0)
+      scheduleJob();
+    else
+      interrupted = false;  // a start after a stop the thread has not seen yet keeps it running
+  }
+  wakeScheduler();
   return 0;
 }
+
+void SchedulerImpl::wakeScheduler() { scheduler_timer().wake(); }
 
 bool SchedulerImpl::isRunning() {
   Auto_Mutex guard(jobThreadMutex);
@@ -267,9 +282,12 @@ void SchedulerImpl::endRuns() {
 }
 
 int SchedulerImpl::stopScheduler() {
-  Auto_Mutex guard(jobThreadMutex);
-  if (threadValid.get() == 0) return -1;
-  interrupted = true;
+  {
+    Auto_Mutex guard(jobThreadMutex);
+    if (threadValid.get() == 0) return -1;
+    interrupted = true;
+  }
+  wakeScheduler();
   return 0;
 }
 
@@ -286,11 +304,24 @@ void* job_process_thread_proc(void* scheduler) {
   SchedulerImpl* s = static_cast<SchedulerImpl*>(scheduler);
   assert(s);
   Thread_Sync& threads = sync();
+  pthread_setname_np(pthread_self(), "zarn-scheduler");
   for (;;) {
+    bool tearDown;
     {
-      std::unique_lock<std::mutex> lock(threads.wake_mutex);
-      threads.wake.wait_for(lock, std::chrono::microseconds(SchedulerImpl::checkInterval()),
-                            [&threads] { return threads.tear_down; });
+      std::lock_guard<std::mutex> lock(threads.wake_mutex);
+      tearDown = threads.tear_down;
+    }
+    Scheduler_Timer::Wake wake = Scheduler_Timer::WAKE_CHANGED;
+    if (!tearDown) {
+      // Sleeps until the next deadline; a change to the table, a stop or
+      // tear-down, or a change of the wall clock wakes it earlier.
+      uint64 deadline = s->nextDeadline();
+      if (deadline != 0 && deadline <= s->lastCheckTime()) {
+        // Still due after the check that just looked: that check could not
+        // finish it; the next one tries again a little later.
+        deadline = s->lastCheckTime() + kRetryAfterUsec;
+      }
+      wake = scheduler_timer().wait(deadline, SchedulerImpl::checkInterval());
     }
     {
       Auto_Mutex guard(SchedulerImpl::jobThreadMutex);
@@ -300,7 +331,12 @@ void* job_process_thread_proc(void* scheduler) {
         break;
       }
     }
-    s->checkScheduledTimes();
+    // A change only makes the thread look at the deadline again; what it
+    // made due (a job waiting again after its run) fires the timer at once.
+    if (wake == Scheduler_Timer::WAKE_CLOCK_SET)
+      s->clockChanged();
+    else if (wake == Scheduler_Timer::WAKE_DUE)
+      s->checkScheduledTimes();
   }
   // Tear-down waits for the count to drop; only static state is touched from here on.
   std::lock_guard<std::mutex> lock(threads.wake_mutex);
@@ -321,6 +357,68 @@ void SchedulerImpl::storeTextChanged(const ZARN_ScheduledJob* job) {
   // after every job that is, so changing or removing it leaves the list as
   // it is.
   if (m_storeTexts.erase(job) > 0) m_listValid = false;
+  // Every change of state or time comes through here.
+  refreshDue(job);
+}
+
+uint64 SchedulerImpl::dueTime(const ZARN_ScheduledJob* job) {
+  const uint16 state = state_of(job);
+  if (has_ended(state)) {
+    const uint64 since = job->TimeOfLastStateChange.null ? 0 : job->TimeOfLastStateChange.value.usec();
+    const uint64 due = since + time_before_removal(job);
+    return due == 0 ? 1 : due;
+  }
+  // A running job is looked at again when its run ends; one being stored
+  // once it is.
+  if (state != STATE_NEW || m_unsaved.count(job) != 0 || job->ScheduledStartTime.null) return 0;
+  return job->ScheduledStartTime.value.usec();
+}
+
+void SchedulerImpl::refreshDue(const ZARN_ScheduledJob* job) {
+  if (m_members.count(job) == 0) return;
+  const uint64 due = dueTime(job);
+  std::unordered_map<const ZARN_ScheduledJob*, Due_Order::iterator>::iterator pos = m_duePos.find(job);
+  if (pos != m_duePos.end()) {
+    if (pos->second->first == due) return;
+    m_due.erase(pos->second);
+    m_duePos.erase(pos);
+  }
+  // The table holds its jobs as changeable; the order hands them back so.
+  if (due != 0) m_duePos.emplace(job, m_due.emplace(due, const_cast<ZARN_ScheduledJob*>(job)));
+}
+
+void SchedulerImpl::tableAdded(ZARN_ScheduledJob* job) {
+  m_members.insert(job);
+  const std::string id = job->InstanceID.value.str();
+  std::pair<std::unordered_map<std::string, ZARN_ScheduledJob*>::iterator, bool> entry = m_byId.emplace(id, job);
+  if (!entry.second && entry.first->second != job) {
+    // Another job has the same InstanceID (a store edited by hand): the
+    // lookup keeps finding the first in table order.
+    for (ZARN_ScheduledJob* temp : m_jobs) {
+      if (temp->InstanceID.value.str() != id) continue;
+      entry.first->second = temp;
+      break;
+    }
+  }
+  refreshDue(job);
+}
+
+void SchedulerImpl::tableRemoved(const ZARN_ScheduledJob* job) {
+  std::unordered_map<const ZARN_ScheduledJob*, Due_Order::iterator>::iterator pos = m_duePos.find(job);
+  if (pos != m_duePos.end()) {
+    m_due.erase(pos->second);
+    m_duePos.erase(pos);
+  }
+  m_members.erase(job);
+  const std::string id = job->InstanceID.value.str();
+  std::unordered_map<std::string, ZARN_ScheduledJob*>::iterator entry = m_byId.find(id);
+  if (entry == m_byId.end() || entry->second != job) return;
+  m_byId.erase(entry);
+  for (ZARN_ScheduledJob* temp : m_jobs) {
+    if (temp == job || temp->InstanceID.value.str() != id) continue;
+    m_byId.emplace(id, temp);
+    break;
+  }
 }
 
 void SchedulerImpl::dropFromListText(const ZARN_ScheduledJob* job, size_t index) {
@@ -339,11 +437,8 @@ void SchedulerImpl::dropFromListText(const ZARN_ScheduledJob* job, size_t index)
 }
 
 ZARN_ScheduledJob* SchedulerImpl::findJob(const String& id) {
-  for (ZARN_ScheduledJob* temp : m_jobs) {
-    assert(temp);
-    if (temp->InstanceID.value.equal(id)) return temp;
-  }
-  return nullptr;
+  std::unordered_map<std::string, ZARN_ScheduledJob*>::const_iterator entry = m_byId.find(id.str());
+  return entry == m_byId.end() ? nullptr : entry->second;
 }
 
 int SchedulerImpl::addJobToSchedule(ZARN_ScheduledJob* job) {
@@ -353,6 +448,7 @@ int SchedulerImpl::addJobToSchedule(ZARN_ScheduledJob* job) {
     m_jobs.push_back(job);
     // Not due before it is stored: a job whose save fails must never run.
     m_unsaved.insert(job);
+    tableAdded(job);
     bool changed = false;
     calculateScheduleTime(job, changed);
   }
@@ -363,6 +459,7 @@ int SchedulerImpl::addJobToSchedule(ZARN_ScheduledJob* job) {
       if (*it != job) continue;
       dropFromListText(job, static_cast<size_t>(it - m_jobs.begin()));
       m_jobs.erase(it);
+      tableRemoved(job);
       break;
     }
     ZARN_ScheduledJob::destroy(job);
@@ -371,8 +468,12 @@ int SchedulerImpl::addJobToSchedule(ZARN_ScheduledJob* job) {
     ZARN_LOG(ZARN::ZARN_LOG_ERROR, "The new job could not be stored; it is not scheduled");
     return 1;
   }
-  Auto_Mutex guard(m_mutex);
-  m_unsaved.erase(job);
+  {
+    Auto_Mutex guard(m_mutex);
+    m_unsaved.erase(job);
+    refreshDue(job);
+  }
+  wakeScheduler();
   return 0;
 }
 
@@ -394,6 +495,7 @@ int SchedulerImpl::removeJob(const String& id, bool keepUnlessStored, bool killR
         index = static_cast<size_t>(it - m_jobs.begin());
         m_jobs.erase(it);
         dropFromListText(temp, index);
+        tableRemoved(temp);
         removed = temp;
         // The run's end finds no job any more: what it did goes with it.
         std::unordered_map<const ZARN_ScheduledJob*, Active_Run>::iterator run = m_runs.find(temp);
@@ -426,6 +528,7 @@ int SchedulerImpl::removeJob(const String& id, bool keepUnlessStored, bool killR
     putBack = [this, &removed, index, &active]() {
       Auto_Mutex guard(m_mutex);
       m_jobs.insert(m_jobs.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_jobs.size())), removed);
+      tableAdded(removed);
       if (active.run) m_runs[removed] = active;
       active = Active_Run();
       m_listValid = false;
@@ -434,6 +537,7 @@ int SchedulerImpl::removeJob(const String& id, bool keepUnlessStored, bool killR
   }
   const bool saved = save(putBack);
   ZARN_ScheduledJob::destroy(removed);
+  wakeScheduler();
   if (active.run) {
     if (killRun)
       active.run->kill();
@@ -465,6 +569,15 @@ int SchedulerImpl::handOut(Enum_Instances_Handler<ZARN_ScheduledJob>* handler, c
     if (ZARN_ScheduledJob* copy = temp->clone()) handler->handle(copy);
   }
   return 0;
+}
+
+ZARN_ScheduledJob* SchedulerImpl::cloneJob(const String& id, const String* owner) {
+  if (!is_initialized()) initialize();
+  Auto_Mutex guard(m_mutex);
+  const ZARN_ScheduledJob* job = findJob(id);
+  if (job == nullptr) return nullptr;
+  if (owner != nullptr && (job->Owner.null || !job->Owner.value.equal(*owner))) return nullptr;
+  return job->clone();
 }
 
 bool SchedulerImpl::ownerOf(const String& id, std::string& owner) {
@@ -503,7 +616,15 @@ unsigned long long SchedulerImpl::calculateScheduleTime(ZARN_ScheduledJob* job, 
     }
   } guard{this, job, moved, changed};
 
-  const Datetime now = scheduler_now();
+  Datetime now = scheduler_now();
+  // Never a time at or before the job's last start: after the clock was set
+  // back, a run that happened is not repeated.
+  if (!job->StartTime.null && job->StartTime.value.is_timestamp() && job->StartTime.value.usec() >= now.usec()) {
+    uint32 year, month, day, hours, minutes, seconds, microseconds;
+    sint32 offset;
+    job->StartTime.value.get_timestamp(year, month, day, hours, minutes, seconds, microseconds, offset);
+    now.set_timestamp(year, month, day, hours, minutes, seconds, microseconds + 1, offset);
+  }
   Schedule_Rule rule;
   rule.run_month = job->RunMonth;
   rule.run_day = job->RunDay;
@@ -519,6 +640,15 @@ unsigned long long SchedulerImpl::calculateScheduleTime(ZARN_ScheduledJob* job, 
     moved = true;
   }
   return candidate.usec() - now.usec();
+}
+
+bool SchedulerImpl::rescheduleJob(const String& id) {
+  Auto_Mutex guard(m_mutex);
+  ZARN_ScheduledJob* job = findJob(id);
+  if (job == nullptr) return false;
+  bool changed = false;
+  calculateScheduleTime(job, changed);
+  return true;
 }
 
 bool SchedulerImpl::updateScheduledTimes() {
@@ -544,14 +674,28 @@ bool SchedulerImpl::updateScheduledTimes() {
   return changed;
 }
 
+uint64 SchedulerImpl::nextDeadline() {
+  Auto_Mutex guard(m_mutex);
+  return m_due.empty() ? 0 : m_due.begin()->first;
+}
+
+uint64 SchedulerImpl::lastCheckTime() {
+  Auto_Mutex guard(m_mutex);
+  return m_lastCheckUsec;
+}
+
+void SchedulerImpl::clockChanged() {
+  ZARN_LOG(ZARN::ZARN_LOG_INFO, "The system clock was set; the run times of all jobs are computed again");
+  // What the step made due runs once, as after a restart; then every job
+  // gets its next time from the new time, never one that already ran.
+  checkScheduledTimes();
+  if (updateScheduledTimes()) saveSettings();
+}
+
 std::vector<String> SchedulerImpl::jobsToRemove(uint64 now) {
   std::vector<String> due;
-  for (const ZARN_ScheduledJob* temp : m_jobs) {
-    assert(temp);
-    if (!has_ended(state_of(temp))) continue;
-    const uint64 since = temp->TimeOfLastStateChange.null ? 0 : temp->TimeOfLastStateChange.value.usec();
-    if (since + time_before_removal(temp) <= now) due.push_back(temp->InstanceID.value);
-  }
+  for (Due_Order::const_iterator it = m_due.begin(); it != m_due.end() && it->first <= now; ++it)
+    if (has_ended(state_of(it->second))) due.push_back(it->second->InstanceID.value);
   return due;
 }
 
@@ -573,21 +717,25 @@ void SchedulerImpl::checkScheduledTimes() {
   {
     Auto_Mutex guard(m_mutex);
     m_lastCheckUsec = now.usec();
-    for (ZARN_ScheduledJob* temp : m_jobs) {
-      assert(temp);
+    // The waiting jobs whose time has come, from the front of the due order.
+    std::vector<ZARN_ScheduledJob*> due;
+    for (Due_Order::const_iterator it = m_due.begin(); it != m_due.end() && it->first <= now.usec(); ++it) {
+      ZARN_ScheduledJob* temp = it->second;
       const Property<Datetime>& start = temp->ScheduledStartTime;
-      if (start.null || start.value.usec() >= now.usec() || start.value.usec() == 0) continue;
+      if (start.null || start.value.usec() == 0) continue;
       if (temp->JobState.null || temp->JobState.value != STATE_NEW) continue;
-      if (m_unsaved.count(temp) != 0) continue;
+      due.push_back(temp);
+    }
+    // Each run moves its job to its next time; the others keep theirs.
+    for (ZARN_ScheduledJob* temp : due) {
       executeJob(temp);
+      bool changed = false;
+      calculateScheduleTime(temp, changed);
       ran = true;
     }
   }
-  // The runs' start times, and the next times the runs moved the jobs to.
-  if (ran) {
-    updateScheduledTimes();
-    saveSettings();
-  }
+  // The runs' start times and next times.
+  if (ran) saveSettings();
 }
 
 // ---------------------------------------------------------------------------
@@ -715,6 +863,9 @@ void SchedulerImpl::jobRunEnded(const String& id, const Job_Run* run, const Job_
     removeJob(id, false);
     return;
   }
+  // The job waits again, for a time that may have passed meanwhile, or it
+  // ended and waits for its removal.
+  wakeScheduler();
   // Count, outcome and state reach the store together, so a restart
   // neither repeats the run nor loses what it did.
   if (saveSettings() != 0)
@@ -761,6 +912,7 @@ int SchedulerImpl::control(
     return CONTROL_NOT_STORED;
   }
   if (after) after();
+  wakeScheduler();
   return result;
 }
 
@@ -794,6 +946,7 @@ int SchedulerImpl::startJob(const String& id) {
     job->TimeOfLastStateChange.set(job->StartTime.value);
     // Not due for the check meanwhile: it is being started.
     m_unsaved.insert(job);
+    refreshDue(job);
     undo = [this, job, oldStart, oldChange]() {
       job->StartTime = oldStart;
       job->TimeOfLastStateChange = oldChange;
@@ -804,6 +957,7 @@ int SchedulerImpl::startJob(const String& id) {
       ZARN_ScheduledJob* now = findJob(id);
       if (now == nullptr) return;  // deleted meanwhile
       m_unsaved.erase(now);
+      refreshDue(now);
       if (state_of(now) != STATE_NEW) return;  // ended or suspended meanwhile
       started = executeJob(now);
     };
@@ -1004,6 +1158,7 @@ void SchedulerImpl::createJobsFromSettings(const std::string& text) {
   Decoded_Job_List decoded = decode_job_list(text);
   ZARN_LOG(ZARN::ZARN_LOG_DEBUG, "Number of jobs is " << decoded.listed);
   m_jobs.insert(m_jobs.end(), decoded.jobs.begin(), decoded.jobs.end());
+  for (ZARN_ScheduledJob* job : decoded.jobs) tableAdded(job);
   if (!decoded.intact) setAsideStore(text, decoded.problem, decoded.jobs.size());
 }
 

@@ -7,9 +7,12 @@
 // Job states: 2 waiting for its next time, 4 a run in progress, 5
 // suspended, and after the end 7 (the last run worked), 10 (it failed), 8
 // (terminated) and 9 (killed); an ended job stays for its TimeBeforeRemoval
-// after TimeOfLastStateChange, then the periodic check removes it. The end
-// of a run (jobRunEnded) and every state change (control) are the places
-// that would wake a thread waiting for the next deadline.
+// after TimeOfLastStateChange, then the scheduling thread removes it.
+//
+// The scheduling thread sleeps until the next deadline (nextDeadline: a due
+// run or a removal) on the process's Scheduler_Timer; a Create, a Delete,
+// the end of a run, a state change, a start or stop, and a change of the
+// wall clock wake it earlier. Idle, it does not wake at all.
 //
 // There is one scheduler per process (getDefaultScheduler). The providers keep
 // no state and call it from broker threads, several at once.
@@ -27,6 +30,7 @@
 #include <zarn/ServiceProvider.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,7 +75,7 @@ class SchedulerImpl {
   // Starts the scheduling thread unless one runs; a stop the running thread
   // has not seen yet is withdrawn. 1 when not initialised, else 0.
   int startScheduler();
-  // Asks the scheduling thread to end at its next wake-up; does not wait.
+  // Asks the scheduling thread to end and wakes it; does not wait.
   // 0 when a thread runs, -1 otherwise.
   int stopScheduler();
   // Whether the scheduling thread runs and no stop is pending.
@@ -120,6 +124,10 @@ class SchedulerImpl {
   int populateInstances(Enum_Instances_Handler<ZARN_ScheduledJob>* handler);
   // The same for the jobs whose Owner is `owner` only.
   int populateInstances(Enum_Instances_Handler<ZARN_ScheduledJob>* handler, const String& owner);
+  // A clone of the job with that InstanceID, for GetInstance: null when
+  // there is none, or when `owner` is given and the job's Owner is not that
+  // (a job the caller cannot see in the enumeration). The caller owns it.
+  ZARN_ScheduledJob* cloneJob(const String& id, const String* owner);
   // Whether a job has that InstanceID, and its Owner (empty when it has none).
   bool ownerOf(const String& id, std::string& owner);
   // "ZARN_ScheduledJob:" and the next number of the counter.
@@ -130,12 +138,27 @@ class SchedulerImpl {
   // 0 when no time was found. `changed` is set when the property changed.
   // Called with the table mutex held.
   unsigned long long calculateScheduleTime(ZARN_ScheduledJob* job, bool& changed);
+  // Recomputes the next time of the job `id` alone, and its place in the due
+  // order, as the check does for each job it starts (the others keep
+  // theirs). False when there is no such job.
+  bool rescheduleJob(const String& id);
   // Recomputes every job; true when a ScheduledStartTime changed.
   bool updateScheduledTimes();
-  // The periodic check: removes every ended job whose TimeBeforeRemoval has
-  // passed, starts every waiting job whose time has passed, then recomputes
-  // all times and saves.
+  // The check the scheduling thread makes at a deadline: removes every ended
+  // job whose TimeBeforeRemoval has passed, starts every waiting job whose
+  // time has come, recomputes the next times of the jobs it started and saves.
   void checkScheduledTimes();
+  // When the scheduling thread next has something to do: the earliest
+  // ScheduledStartTime of a waiting job or removal time of an ended one
+  // (microseconds since the epoch), 0 when there is none.
+  uint64 nextDeadline();
+  // The instant the last check looked for due jobs.
+  uint64 lastCheckTime();
+  // After the wall clock was set: runs what became due, once, and recomputes
+  // every job's next time from the new time.
+  void clockChanged();
+  // Wakes the scheduling thread to look at the table again.
+  static void wakeScheduler();
 
   // Starts a run of `job` on a thread of its own (table mutex held); the
   // job is then in state 4 with its StartTime. False when no thread could
@@ -161,7 +184,8 @@ class SchedulerImpl {
   // Appends the jobs of a "jobList" text to the table.
   void createJobsFromSettings(const std::string& text);
 
-  // The pause between two periodic checks, 5 seconds. Tests shorten it.
+  // The longest the scheduling thread sleeps, 0 (the default) for no limit:
+  // it sleeps until the next deadline or a change. Tests may shorten it.
   static void setCheckInterval(uint64 usec);
   static uint64 checkInterval();
   // Replaces the way threads are started (null restores the framework's).
@@ -208,6 +232,24 @@ class SchedulerImpl {
   void setAsideStore(const std::string& text, const std::string& problem, size_t loaded);
 
   std::vector<ZARN_ScheduledJob*> m_jobs;
+  // Bookkeeping beside the table (table mutex): the first job with each
+  // InstanceID, and the jobs by the instant the scheduling thread must look
+  // at them (dueTime), so that neither a lookup nor the check walks the table.
+  std::unordered_map<std::string, ZARN_ScheduledJob*> m_byId;
+  typedef std::multimap<uint64, ZARN_ScheduledJob*> Due_Order;
+  Due_Order m_due;
+  std::unordered_map<const ZARN_ScheduledJob*, Due_Order::iterator> m_duePos;
+  std::unordered_set<const ZARN_ScheduledJob*> m_members;
+  // When the thread must look at `job`: a waiting job that is stored at its
+  // ScheduledStartTime, an ended one at its removal time; 0 for none (a
+  // running or suspended job, one without a time, one not stored yet).
+  uint64 dueTime(const ZARN_ScheduledJob* job);
+  // Puts `job` in its place in the due order after a change; table mutex.
+  void refreshDue(const ZARN_ScheduledJob* job);
+  // Enters a job that joined the table into the bookkeeping, or takes out
+  // one that left it (before it is freed); table mutex.
+  void tableAdded(ZARN_ScheduledJob* job);
+  void tableRemoved(const ZARN_ScheduledJob* job);
   // The run in progress of each job that has one, and whether the job is to
   // be suspended when it ends (table mutex).
   struct Active_Run {
@@ -220,7 +262,7 @@ class SchedulerImpl {
   std::unordered_set<const ZARN_ScheduledJob*> m_unsaved;
   Mutex m_mutex;
   bool m_initialized;
-  // The instant the last periodic check looked for due jobs (table mutex). A
+  // The instant the last check looked for due jobs (table mutex). A
   // job that fell due after it waits for the next check: recomputing its time
   // would move it to its next period, and the run would be lost.
   uint64 m_lastCheckUsec;

@@ -87,14 +87,22 @@ int ZARN_ScheduledJob_Provider::unload() {
   return STATUS_OK;
 }
 
-int ZARN_ScheduledJob_Provider::get_instance(const ZARN_ScheduledJob*, ZARN_ScheduledJob*&) {
-  return GET_INSTANCE_UNSUPPORTED;
+int ZARN_ScheduledJob_Provider::get_instance(const ZARN_ScheduledJob* model, ZARN_ScheduledJob*& instance) {
+  instance = nullptr;
+  if (model == nullptr || model->InstanceID.null) return NOT_FOUND;
+  // What the enumeration shows the caller: another user's job is not there.
+  const std::string user = caller();
+  SchedulerImpl* scheduler = SchedulerImpl::getDefaultScheduler();
+  const String owner(user);
+  const bool seesAll = user.empty() || Job_Rights::current().isAdmin(user);
+  instance = scheduler->cloneJob(model->InstanceID.value, seesAll ? nullptr : &owner);
+  return instance != nullptr ? STATUS_OK : NOT_FOUND;
 }
 
 int ZARN_ScheduledJob_Provider::enum_instances(const ZARN_ScheduledJob*,
                                                Enum_Instances_Handler<ZARN_ScheduledJob>* handler) {
   // A user sees the jobs they own; administrators, and everyone where nobody
-  // can be told apart, see all. GetInstance answers from this too.
+  // can be told apart, see all. GetInstance shows the same.
   const std::string user = caller();
   SchedulerImpl* scheduler = SchedulerImpl::getDefaultScheduler();
   if (user.empty() || Job_Rights::current().isAdmin(user))

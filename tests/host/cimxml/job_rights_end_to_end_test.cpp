@@ -140,6 +140,7 @@ TEST_F(JobRights, OnlyNamedUsersScheduleAndEachSeesAndDeletesWhatIsTheirs) {
   // The administrator schedules, sees every job and deletes anyone's.
   EXPECT_EQ(valueOf(create(kAdmin).body, "<RETURNVALUE"), "0");
   EXPECT_EQ(count(enumerate(kAdmin).body, "<INSTANCE "), 2u);
+  EXPECT_EQ(cimErrorCode(get(kAdmin, id).body), -1);
   EXPECT_EQ(count(enumerate(kAlice).body, "<INSTANCE "), 1u);
   EXPECT_EQ(valueOf(remove(kAdmin, id).body, "<RETURNVALUE"), "0");
   EXPECT_EQ(count(enumerate(kAlice).body, "<INSTANCE "), 0u);
@@ -164,6 +165,8 @@ TEST_F(JobRights, JobsStoredWithoutAnOwnerLoadForAdministrators) {
   const std::string all = enumerate(kAdmin).body;
   EXPECT_EQ(count(all, "<INSTANCE "), 1u) << all;
   EXPECT_EQ(all.find("NAME=\"Owner\" TYPE=\"string\"><VALUE>"), std::string::npos) << all;
+  EXPECT_EQ(cimErrorCode(get(kAlice, id).body), kNotFound);
+  EXPECT_EQ(cimErrorCode(get(kAdmin, id).body), -1);
   EXPECT_EQ(cimErrorCode(remove(kAlice, id).body), kAccessDenied);
   EXPECT_EQ(valueOf(remove(kAdmin, id).body, "<RETURNVALUE"), "0");
 }

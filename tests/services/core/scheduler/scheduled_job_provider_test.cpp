@@ -165,6 +165,39 @@ TEST_F(ScheduledJobProvider, EnumerateAndDelete) {
   destroyJobs(seen);
 }
 
+TEST_F(ScheduledJobProvider, GetInstanceFindsTheJobByItsInstanceID) {
+  Arguments a, b;
+  a.create(provider);
+  b.create(provider);
+  auto get = [this](const cimple::String& id, ZARN_ScheduledJob*& out) {
+    ZARN_ScheduledJob* model = ZARN_ScheduledJob::create(false);
+    model->InstanceID.set(id);
+    const int status = provider.get_instance(model, out);
+    ZARN_ScheduledJob::destroy(model);
+    return status;
+  };
+  ZARN_ScheduledJob* out = nullptr;
+  ASSERT_EQ(0, get(b.InstanceID.value, out));
+  ASSERT_NE(nullptr, out);
+  EXPECT_EQ(b.InstanceID.value, out->InstanceID.value);
+  EXPECT_FALSE(out->ScheduledStartTime.null);
+  ZARN_ScheduledJob::destroy(out);
+
+  Property<cimple::uint32> result;
+  ZARN_ScheduledJob* key = ZARN_ScheduledJob::create(false);
+  key->InstanceID.set(b.InstanceID.value);
+  EXPECT_EQ(0, provider.Delete(key, result));
+  ZARN_ScheduledJob::destroy(key);
+  out = nullptr;
+  EXPECT_EQ(cimple::NOT_FOUND, get(b.InstanceID.value, out));
+  EXPECT_EQ(nullptr, out);
+  ASSERT_EQ(0, get(a.InstanceID.value, out));
+  EXPECT_EQ(a.InstanceID.value, out->InstanceID.value);
+  ZARN_ScheduledJob::destroy(out);
+  out = nullptr;
+  EXPECT_EQ(cimple::NOT_FOUND, get(cimple::String("ZARN_ScheduledJob:999"), out));
+}
+
 TEST_F(ScheduledJobProvider, UnservedOperations) {
   ZARN_ScheduledJob* model = ZARN_ScheduledJob::create(false);
   ZARN_ScheduledJob* out = nullptr;
@@ -175,7 +208,7 @@ TEST_F(ScheduledJobProvider, UnservedOperations) {
             provider.RequestStateChange(model, Property<cimple::uint16>(), Property<Datetime>(), result));
   EXPECT_EQ(cimple::NOT_FOUND, provider.KillJob(nullptr, Property<bool>(), result));
   EXPECT_TRUE(result.is_null());
-  EXPECT_EQ(cimple::GET_INSTANCE_UNSUPPORTED, provider.get_instance(model, out));
+  EXPECT_EQ(cimple::NOT_FOUND, provider.get_instance(model, out));  // no key: no job
   EXPECT_EQ(cimple::CREATE_INSTANCE_UNSUPPORTED, provider.create_instance(model));
   EXPECT_EQ(cimple::DELETE_INSTANCE_UNSUPPORTED, provider.delete_instance(model));
   EXPECT_EQ(cimple::MODIFY_INSTANCE_UNSUPPORTED, provider.modify_instance(model, model));

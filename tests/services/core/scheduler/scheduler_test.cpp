@@ -224,6 +224,31 @@ TEST_F(Scheduler, LoadingLogsTheNumberOfJobs) {
   EXPECT_NE(std::string::npos, logText().find("[DEBUG] Number of jobs is 2"));
 }
 
+// A store edited by hand may hold one InstanceID twice: a lookup finds the
+// first in table order, and after its removal the other.
+TEST_F(Scheduler, LookupByIdFindsTheFirstOfTwinsAndThenTheOther) {
+  writeStore("{\"jobList\":[{\"InstanceID\":\"ZARN_ScheduledJob:1\",\"ObjectPath\":\"p\"},"
+             "{\"InstanceID\":\"ZARN_ScheduledJob:2\",\"ObjectPath\":\"x\"},"
+             "{\"InstanceID\":\"ZARN_ScheduledJob:1\",\"ObjectPath\":\"q\"}]}",
+             "3");
+  const cimple::String twin("ZARN_ScheduledJob:1");
+  auto pathOf = [this, &twin]() {
+    ZARN_ScheduledJob* copy = scheduler()->cloneJob(twin, nullptr);
+    const std::string path = copy ? copy->ObjectPath.value.str() : std::string("(none)");
+    ZARN_ScheduledJob::destroy(copy);
+    return path;
+  };
+  EXPECT_EQ("p", pathOf());
+  EXPECT_EQ(0, remove("ZARN_ScheduledJob:1"));
+  EXPECT_EQ("q", pathOf());
+  EXPECT_EQ(0, remove("ZARN_ScheduledJob:1"));
+  EXPECT_EQ("(none)", pathOf());
+  EXPECT_EQ(std::vector<std::string>{"ZARN_ScheduledJob:2"}, tableIds());
+  // The owner filter of GetInstance: a job without Owner is nobody's own.
+  const cimple::String alice("alice");
+  EXPECT_EQ(nullptr, scheduler()->cloneJob(cimple::String("ZARN_ScheduledJob:2"), &alice));
+}
+
 TEST_F(Scheduler, UnreadableStoreIsSetAsideBeforeItIsReplaced) {
   const std::string damaged = "{\"jobList\":[{\"InstanceID\":\"ZARN_ScheduledJob:1\",\"ObjectPath\":\"p\"},7,"
                               "{\"InstanceID\":\"ZARN_ScheduledJob:2\",\"ObjectPath\":\"q\"}]}";

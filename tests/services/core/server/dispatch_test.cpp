@@ -99,13 +99,16 @@ TEST_F(Dispatch, ClassAndRepository) {
   }
 }
 
+// GetInstance is left to the enumeration, except for scheduled jobs, which
+// are looked up by their InstanceID (a model without one names no job).
 TEST_F(Dispatch, InstanceOperationsAreNotSupported) {
   for (const char* name : kProviders) {
     SCOPED_TRACE(name);
     Loaded p(name);
     Instance* model = create(p.reg()->meta_class, false);
     Instance* out = nullptr;
-    EXPECT_EQ(call(p.reg(), OPERATION_GET_INSTANCE, p.provider(), model, &out), 61);
+    const int getInstance = std::string(name) == "ZARN_ScheduledJob_Provider" ? 151 : 61;
+    EXPECT_EQ(call(p.reg(), OPERATION_GET_INSTANCE, p.provider(), model, &out), getInstance);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(call(p.reg(), OPERATION_CREATE_INSTANCE, p.provider(), model), 81);
     EXPECT_EQ(call(p.reg(), OPERATION_DELETE_INSTANCE, p.provider(), model), 91);
