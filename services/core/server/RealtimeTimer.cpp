@@ -37,7 +37,8 @@ void drain(int fd) {
 
 Realtime_Timer::Realtime_Timer()
     : m_timer(timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK)),
-      m_event(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+      m_event(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      m_interrupted(0) {
   if (!usable())
     ZARN_LOG(ZARN::ZARN_LOG_ERROR, "The scheduler's timer could not be made (" << (m_timer < 0 ? "timerfd" : "eventfd")
                                        << "); the scheduler looks for due jobs every second instead");
@@ -63,6 +64,11 @@ Scheduler_Timer::Wake Realtime_Timer::wait(uint64 deadline, uint64 longest) {
   uint64 target = 0;
   if (deadline != 0 && scheduler_clock_is_system()) target = deadline;
   if (longest != 0 && (target == 0 || now + longest < target)) target = now + longest;
+  // A wait that a change cut short does not start the longest pause over:
+  // under a steady stream of changes the pause would never end, and with
+  // another clock than the system's nothing else ends it.
+  if (m_interrupted != 0 && !scheduler_clock_is_system() && m_interrupted < target) target = m_interrupted;
+  m_interrupted = 0;
 
   if (!usable()) {
     int timeout = kFallbackPollMs;
@@ -73,6 +79,7 @@ Scheduler_Timer::Wake Realtime_Timer::wait(uint64 deadline, uint64 longest) {
     struct pollfd event = {m_event, POLLIN, 0};
     if (poll(&event, m_event >= 0 ? 1 : 0, timeout) > 0 && (event.revents & POLLIN) != 0) {
       drain(m_event);
+      m_interrupted = target;
       return WAKE_CHANGED;
     }
     return WAKE_DUE;
@@ -106,6 +113,7 @@ Scheduler_Timer::Wake Realtime_Timer::wait(uint64 deadline, uint64 longest) {
     }
     if ((fds[0].revents & POLLIN) != 0) {
       drain(m_event);
+      m_interrupted = target;
       return WAKE_CHANGED;
     }
     if ((fds[1].revents & POLLIN) != 0) {

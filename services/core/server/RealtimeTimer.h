@@ -29,6 +29,9 @@ class Realtime_Timer : public Scheduler_Timer {
  private:
   int m_timer;
   int m_event;
+  // The end of the wait a change cut short, 0 when the last wait was not;
+  // only the scheduling thread waits.
+  uint64 m_interrupted;
 };
 
 }  // namespace cimple
