@@ -94,4 +94,19 @@ int cimErrorCode(const std::string& response) {
   return at == std::string::npos ? -1 : std::atoi(response.c_str() + at + 13);
 }
 
+std::string base64(const std::string& text) {
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < text.size(); i += 3) {
+    unsigned n = static_cast<unsigned char>(text[i]) << 16;
+    if (i + 1 < text.size()) n |= static_cast<unsigned char>(text[i + 1]) << 8;
+    if (i + 2 < text.size()) n |= static_cast<unsigned char>(text[i + 2]);
+    out += digits[(n >> 18) & 63];
+    out += digits[(n >> 12) & 63];
+    out += i + 1 < text.size() ? digits[(n >> 6) & 63] : '=';
+    out += i + 2 < text.size() ? digits[n & 63] : '=';
+  }
+  return out;
+}
+
 }  // namespace cimd_test

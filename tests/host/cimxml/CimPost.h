@@ -42,6 +42,9 @@ std::string localInstancePath(const std::string& className,
                               const std::vector<std::pair<std::string, std::string>>& keys);
 std::string localClassPath(const std::string& className);
 
+// `text` in base64, as Basic credentials carry it.
+std::string base64(const std::string& text);
+
 // The body of the ERROR element's CODE, or -1 without one.
 int cimErrorCode(const std::string& response);
 

@@ -29,21 +29,6 @@ const User kAdmin = {"keeper", "keeper-sees-all"};
 const int kAccessDenied = 2;  // CIM_ERR_ACCESS_DENIED
 const int kNotFound = 6;      // CIM_ERR_NOT_FOUND
 
-std::string base64(const std::string& text) {
-  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < text.size(); i += 3) {
-    unsigned n = static_cast<unsigned char>(text[i]) << 16;
-    if (i + 1 < text.size()) n |= static_cast<unsigned char>(text[i + 1]) << 8;
-    if (i + 2 < text.size()) n |= static_cast<unsigned char>(text[i + 2]);
-    out += digits[(n >> 18) & 63];
-    out += digits[(n >> 12) & 63];
-    out += i + 1 < text.size() ? digits[(n >> 6) & 63] : '=';
-    out += i + 2 < text.size() ? digits[n & 63] : '=';
-  }
-  return out;
-}
-
 std::string valueOf(const std::string& body, const std::string& element) {
   const std::string::size_type at = body.find(element);
   if (at == std::string::npos) return std::string();

@@ -21,21 +21,6 @@ using namespace cimd_test;
 
 namespace {
 
-std::string base64(const std::string& text) {
-  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < text.size(); i += 3) {
-    unsigned n = static_cast<unsigned char>(text[i]) << 16;
-    if (i + 1 < text.size()) n |= static_cast<unsigned char>(text[i + 1]) << 8;
-    if (i + 2 < text.size()) n |= static_cast<unsigned char>(text[i + 2]);
-    out += digits[(n >> 18) & 63];
-    out += digits[(n >> 12) & 63];
-    out += i + 1 < text.size() ? digits[(n >> 6) & 63] : '=';
-    out += i + 2 < text.size() ? digits[n & 63] : '=';
-  }
-  return out;
-}
-
 class TokenLogin : public ::testing::Test {
  protected:
   void SetUp() override {
