@@ -407,6 +407,20 @@ void Broker::setLogHandler(LogHandler handler) {
   m_impl->m_logHandler = std::move(handler);
 }
 
+// Indication MIs are not loaded yet: there is nothing to activate, and
+// deliverIndication answers NOT_SUPPORTED.
+void Broker::setIndicationSink(IndicationSink) {}
+
+CimStatus Broker::activateFilter(const CallContext&, const std::string&, const std::string&,
+                                 const std::string&, const std::string&) {
+  return CimStatus(CMPI_RC_ERR_NOT_SUPPORTED, "no indication providers");
+}
+
+CimStatus Broker::deactivateFilter(const CallContext&, const std::string&, const std::string&,
+                                   const std::string&, const std::string&) {
+  return CimStatus(CMPI_RC_ERR_NOT_SUPPORTED, "no indication providers");
+}
+
 using Provider = Broker::Impl::Provider;
 
 RequestResult Broker::enumerateInstanceNames(const CallContext& ctx,

@@ -25,6 +25,7 @@
 #include "zarn/host/CimObjectPath.h"
 #include "zarn/host/CimStatus.h"
 #include "zarn/host/CimValue.h"
+#include "zarn/host/IndicationSink.h"
 #include "zarn/host/ProviderRegistration.h"
 #include "zarn/host/RequestResults.h"
 #include "zcmpi/broker.h"
@@ -76,6 +77,24 @@ class Broker {
   const CMPIBroker* cmpiBroker() const;
 
   void setLogHandler(LogHandler handler);
+
+  // Indications. Every indication a provider delivers goes to `sink`
+  // (see IndicationSink.h); with none set they are dropped.
+  void setIndicationSink(IndicationSink sink);
+  // A subscription's filter on `indicationClass` (a class some indication
+  // provider is registered for, or a base of one) in `nameSpace` became
+  // active or inactive: the indication providers serving the class are
+  // asked (authorizeFilter with the caller's context, then activateFilter,
+  // or deActivateFilter), and enableIndications / disableIndications follow
+  // the first activation and the last deactivation. An answer other than
+  // OK from authorizeFilter or activateFilter is returned and the filter is
+  // not counted as active.
+  CimStatus activateFilter(const CallContext& ctx, const std::string& nameSpace,
+                           const std::string& indicationClass, const std::string& query,
+                           const std::string& language);
+  CimStatus deactivateFilter(const CallContext& ctx, const std::string& nameSpace,
+                             const std::string& indicationClass, const std::string& query,
+                             const std::string& language);
 
   RequestResult enumerateInstanceNames(const CallContext& ctx, const CimObjectPath& classPath);
   // The same with every path handed to `sink` as the provider returns it

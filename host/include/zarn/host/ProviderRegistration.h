@@ -16,9 +16,12 @@ struct ProviderRegistration {
   std::string location;
   // Namespaces served; empty serves every namespace.
   std::vector<std::string> nameSpaces;
-  // The MIs the provider offers ("type: instance method").
+  // The MIs the provider offers ("type: instance method indication").
   bool instance = true;
   bool method = true;
+  // An indication MI ("<provider>_Create_IndicationMI"); the classes it
+  // serves are indication classes.
+  bool indication = false;
 };
 
 }  // namespace Host
