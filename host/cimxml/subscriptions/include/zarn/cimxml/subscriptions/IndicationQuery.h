@@ -6,12 +6,17 @@
 //
 //   SELECT * FROM <indication class> [WHERE <condition>]
 //
-// where a condition is `SourceInstance ISA <class>`,
-// `SourceInstance.<Property> <op> <literal>` or `<Property> <op> <literal>`
-// (a property of the indication itself), <op> one of = <> !=, a literal a
-// 'string' (with '' for a quote), an integer or TRUE/FALSE, combined with
-// NOT, AND, OR and parentheses. Keywords, class and property names compare
-// without regard to case; string values compare exactly.
+// where a condition is
+//   <Embedded> ISA <class>            SourceInstance ISA ZARN_ScheduledJob
+//   <Embedded>.<Property> <op> <lit>  SourceInstance.Owner = 'alice'
+//   <Property> <op> <lit>             IndicationIdentifier <> 'x' (of the indication)
+//   [<Embedded>.]<Property> IS [NOT] NULL
+// <Embedded> being a property of the indication that holds an instance
+// (SourceInstance, PreviousInstance), <op> one of = <> !=, <lit> a string
+// in ' or " (the quote written twice inside), a decimal integer or
+// TRUE/FALSE (either side of <op>); conditions combine with NOT, AND, OR
+// and parentheses. Keywords, class and property names compare without
+// regard to case; string values compare exactly.
 //
 // Everything else is refused rather than accepted and ignored, so a filter
 // never delivers more (or less) than its query says.
@@ -53,9 +58,11 @@ class IndicationQuery {
   const std::string& fromClass() const { return m_fromClass; }
 
   // Whether `indication` passes the filter: its class is-a the FROM class
-  // and the WHERE condition (if any) holds. A comparison with a property
-  // that is missing or null is false whichever the operator (as in SQL), so
-  // `NOT` of it is true. Never throws (unless `isa` does).
+  // and the WHERE condition (if any) is true. As in SQL, a comparison (or
+  // ISA) with a property that is missing or null, or whose value is of
+  // another kind than the literal (a string against an integer), is
+  // unknown: neither = nor <> holds, nor NOT of it. Integers compare by
+  // value whatever their CIM type. Never throws (unless `isa` does).
   bool matches(const Host::CimInstance& indication, const IsA& isa) const;
 
  private:
