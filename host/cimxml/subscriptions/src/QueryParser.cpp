@@ -58,13 +58,13 @@ class Parser {
     result.fromClass = take().text;
     m_fromClass = result.fromClass;
     if (peek().kind == QueryToken::Comma) return unsupported(peek(), "a FROM of more than one class");
+    if (isClassName(peek()) && (peek(1).kind == QueryToken::End || isKeyword(peek(1), "WHERE"))) {
+      return unsupported(peek(), "an alias of the FROM class");
+    }
     if (isKeyword(peek(), "WHERE")) {
       take();
       status = parseOr(&result.where);
       if (!status.ok()) return status;
-    }
-    if (peek().kind == QueryToken::Name && !isReservedWord(peek().text)) {
-      return unsupported(peek(), "an alias of the FROM class");
     }
     if (peek().kind != QueryToken::End) return refuse(peek(), result.where ? "AND, OR or the end of the query" : "WHERE or the end of the query");
     *parsed = std::move(result);
