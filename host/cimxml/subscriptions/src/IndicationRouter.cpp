@@ -32,14 +32,16 @@ void IndicationRouter::route(const std::string& nameSpace, const Host::CimInstan
     routes = m_routes;
   }
   if (routes->empty()) return;
-  const CimClass* cls = m_classes.find(indication.className());
+  const IndicationQuery::IsA isA = [this](const std::string& className, const std::string& base) {
+    const CimClass* c = m_classes.find(className);
+    return c ? c->isA(base) : sameName(className, base);
+  };
   const std::string jobOwner = jobOwnerOf(indication);
   // Whether each subscriber may see the job: asked once per subscriber.
   std::map<std::string, bool> mayKnow;
   for (const IndicationRoute& r : *routes) {
     if (!r.query) continue;
-    const std::string& from = r.query->fromClass();
-    if (!(cls ? cls->isA(from) : sameName(indication.className(), from))) continue;
+    if (!isA(indication.className(), r.query->fromClass())) continue;
     if (!r.nameSpaces.empty()) {
       bool inSource = false;
       for (const std::string& ns : r.nameSpaces) inSource = inSource || sameName(ns, nameSpace);
@@ -48,7 +50,7 @@ void IndicationRouter::route(const std::string& nameSpace, const Host::CimInstan
     auto known = mayKnow.find(r.owner);
     if (known == mayKnow.end()) known = mayKnow.emplace(r.owner, m_rights.maySee(r.owner, jobOwner)).first;
     if (!known->second) continue;
-    if (!r.query->matches(indication)) continue;
+    if (!r.query->matches(indication, isA)) continue;
     m_delivery.deliver(r.destination, r.retry, indication);
   }
 }

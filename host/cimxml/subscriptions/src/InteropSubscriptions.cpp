@@ -22,8 +22,7 @@ namespace {
 const char kInterop[] = "root/interop";
 const char kSystemClass[] = "CIM_ComputerSystem";
 const char kIndicationClass[] = "CIM_Indication";
-// Codes the common table does not name.
-const int kQueryLanguageNotSupported = 14;
+// A code the common table does not name.
 const int kInvalidQuery = 15;
 
 const char* const kNamedKeys[] = {"SystemCreationClassName", "SystemName", "CreationClassName", "Name"};
@@ -150,22 +149,19 @@ SubscriptionOutcome InteropSubscriptions::withKeys(CimInstance* instance) const 
 }
 
 SubscriptionOutcome InteropSubscriptions::prepareFilter(CimInstance* instance,
-                                                        std::shared_ptr<const FilterQuery>* query) const {
+                                                        std::shared_ptr<const IndicationQuery>* query) const {
   SubscriptionOutcome o = withKeys(instance);
   if (o.failed()) return o;
   const std::string text = stringOf(*instance, "Query");
   const std::string language = stringOf(*instance, "QueryLanguage");
   if (text.empty()) return outcome(CIM_INVALID_PARAMETER, "Query is required");
   if (language.empty()) return outcome(CIM_INVALID_PARAMETER, "QueryLanguage is required");
-  if (!m_parts.compiler) return outcome(kQueryLanguageNotSupported, "no query language is served");
-  CompiledQuery compiled = m_parts.compiler(text, language);
-  if (compiled.code != CIM_OK || !compiled.query)
-    return outcome(compiled.code != CIM_OK ? compiled.code : kInvalidQuery,
-                   compiled.description.empty() ? "the query is not supported" : compiled.description);
-  const CimClass* from = m_parts.classes->find(compiled.query->fromClass());
+  auto compiled = std::make_shared<IndicationQuery>();
+  const Host::CimStatus parsed = IndicationQuery::parse(language, text, compiled.get());
+  if (!parsed.ok()) return outcome(cimStatusFromCmpi(parsed.rc), parsed.message);
+  const CimClass* from = m_parts.classes->find(compiled->fromClass());
   if (from == nullptr)
-    return outcome(kInvalidQuery, "the query selects from class " + compiled.query->fromClass() +
-                                      ", which does not exist");
+    return outcome(kInvalidQuery, "the query selects from class " + compiled->fromClass() + ", which does not exist");
   if (!from->isA(kIndicationClass))
     return outcome(kInvalidQuery, "the query selects from class " + from->name + ", which is no indication class");
   std::vector<std::string> sources;
@@ -182,7 +178,7 @@ SubscriptionOutcome InteropSubscriptions::prepareFilter(CimInstance* instance,
     if (!served) return outcome(CIM_INVALID_NAMESPACE, "source namespace " + ns + " is not served");
   }
   instance->set("IndividualSubscriptionSupported", CimValue::boolean(true));
-  *query = compiled.query;
+  *query = compiled;
   return SubscriptionOutcome();
 }
 
@@ -349,14 +345,14 @@ void InteropSubscriptions::load() {
         Entry e;
         e.stored = s;
         if (cls->isA(kFilterClass)) {
-          CompiledQuery q = m_parts.compiler ? m_parts.compiler(stringOf(s.instance, "Query"),
-                                                                 stringOf(s.instance, "QueryLanguage"))
-                                             : CompiledQuery{kQueryLanguageNotSupported, "no query language", nullptr};
-          if (q.code != CIM_OK || !q.query) {
-            log("subscription store: " + s.file + ": the filter's query is not served (" + q.description +
+          auto q = std::make_shared<IndicationQuery>();
+          const Host::CimStatus parsed =
+              IndicationQuery::parse(stringOf(s.instance, "QueryLanguage"), stringOf(s.instance, "Query"), q.get());
+          if (!parsed.ok()) {
+            log("subscription store: " + s.file + ": the filter's query is not served (" + parsed.message +
                 "); it delivers nothing");
           } else {
-            e.query = q.query;
+            e.query = q;
           }
         }
         entriesOf(*cls)->push_back(std::move(e));

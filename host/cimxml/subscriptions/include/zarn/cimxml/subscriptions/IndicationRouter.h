@@ -20,7 +20,7 @@
 
 #include "zarn/cimxml/delivery/IndicationDelivery.h"
 #include "zarn/cimxml/repository/ClassRepository.h"
-#include "zarn/cimxml/subscriptions/FilterQuery.h"
+#include "zarn/cimxml/subscriptions/IndicationQuery.h"
 #include "zarn/cimxml/subscriptions/SubscriberRights.h"
 #include "zarn/host/IndicationSink.h"
 
@@ -30,7 +30,7 @@ namespace CimXml {
 // One enabled subscription, as routing needs it.
 struct IndicationRoute {
   std::string owner;
-  std::shared_ptr<const FilterQuery> query;
+  std::shared_ptr<const IndicationQuery> query;
   // Empty: every namespace.
   std::vector<std::string> nameSpaces;
   ListenerDestination destination;

@@ -31,7 +31,7 @@
 #include "zarn/cimxml/delivery/IndicationDelivery.h"
 #include "zarn/cimxml/repository/ClassRepository.h"
 #include "zarn/cimxml/subscriptions/FilterActivation.h"
-#include "zarn/cimxml/subscriptions/FilterQuery.h"
+#include "zarn/cimxml/subscriptions/IndicationQuery.h"
 #include "zarn/cimxml/subscriptions/IndicationRouter.h"
 #include "zarn/cimxml/subscriptions/SubscriberRights.h"
 #include "zarn/cimxml/subscriptions/SubscriptionStore.h"
@@ -58,7 +58,6 @@ class InteropSubscriptions {
     const ClassRepository* classes = nullptr;
     SubscriptionStore* store = nullptr;
     FilterActivation* activation = nullptr;
-    QueryCompiler compiler;
     const SubscriberRights* rights = nullptr;
     IndicationDelivery* delivery = nullptr;
     IndicationRouter* router = nullptr;
@@ -100,7 +99,7 @@ class InteropSubscriptions {
   struct Entry {
     StoredInstance stored;
     // Filters: the query, read once.
-    std::shared_ptr<const FilterQuery> query;
+    std::shared_ptr<const IndicationQuery> query;
   };
   // One filter activation: what a subscription asks the providers for.
   struct Activation {
@@ -111,7 +110,7 @@ class InteropSubscriptions {
     std::string language;
   };
 
-  SubscriptionOutcome prepareFilter(Host::CimInstance* instance, std::shared_ptr<const FilterQuery>* query) const;
+  SubscriptionOutcome prepareFilter(Host::CimInstance* instance, std::shared_ptr<const IndicationQuery>* query) const;
   SubscriptionOutcome prepareDestination(Host::CimInstance* instance) const;
   SubscriptionOutcome prepareSubscription(const std::string& user, Host::CimInstance* instance) const;
   SubscriptionOutcome withKeys(Host::CimInstance* instance) const;
