@@ -106,64 +106,63 @@ class ListenerDelivery::Queue {
 
   void run() {
     std::unique_lock<std::mutex> lock(m_mutex);
+    std::size_t inHand = 0;
     for (;;) {
       m_wake.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
       if (m_stopping) break;
       Pending pending = std::move(m_waiting.front());
       m_waiting.pop_front();
-      m_sending = true;
       lock.unlock();
       const std::string body = exportIndicationRequest(pending.indication, g_nextMessageId.fetch_add(1));
       lock.lock();
-      send(lock, pending, body);
-      m_sending = false;
+      if (!send(lock, pending, body)) {
+        inHand = 1;
+        break;
+      }
       reportDrops(false);
     }
-    const std::size_t left = m_waiting.size() + (m_sending ? 1 : 0);
+    const std::size_t left = m_waiting.size() + inHand;
     reportDrops(true);
     if (left > 0)
       m_log.write(LogLevel::Info, "listener " + m_logUrl + ": " + std::to_string(left) +
                                       " indications not delivered, delivery ends");
   }
 
-  // Exports one indication, with its retries. Called with `lock` held,
-  // which is let go while the export runs.
-  void send(std::unique_lock<std::mutex>& lock, const Pending& pending, const std::string& body) {
+  // Exports one indication, with its retries; false when stopped before
+  // it was delivered or given up. Called with `lock` held, which is let go
+  // while the export runs.
+  bool send(std::unique_lock<std::mutex>& lock, const Pending& pending, const std::string& body) {
     unsigned failures = 0;
     for (;;) {
       lock.unlock();
       const ExportResult result = m_client.post(pending.url, body);
       lock.lock();
-      if (m_stopping) return;
+      if (m_stopping) return false;
       if (result.kind != ExportResult::Kind::Unreachable && m_unreachable) {
         m_unreachable = false;
         m_log.write(LogLevel::Info, "listener " + m_logUrl + " answers again; " +
                                         std::to_string(m_waiting.size() + 1) + " indications to deliver");
       }
-      if (result.kind == ExportResult::Kind::Delivered) {
-        m_sending = false;
-        return;
-      }
+      if (result.kind == ExportResult::Kind::Delivered) return true;
       // While the listener is unreachable, an indication waits for it
       // rather than spending its tries.
       if (!(m_unreachable && result.kind == ExportResult::Kind::Unreachable)) ++failures;
       if (failures > pending.retry.attempts) {
         m_log.write(LogLevel::Warn, "listener " + m_logUrl + ": " + describe(pending.indication) + " not delivered after " +
                                         std::to_string(failures) + " tries, dropped: " + HostLog::printable(result.error));
-        m_sending = false;
         if (result.kind == ExportResult::Kind::Unreachable) {
           m_unreachable = true;
           m_log.write(LogLevel::Warn, "listener " + m_logUrl +
                                           " is unreachable; its indications wait in its queue until it answers");
           pause(lock, pending.retry.interval);
         }
-        return;
+        return true;
       }
       if (m_log.enabled(LogLevel::Debug))
         m_log.write(LogLevel::Debug, "listener " + m_logUrl + ": " + describe(pending.indication) +
                                          " not delivered, tried again later: " + HostLog::printable(result.error));
       reportDrops(false);
-      if (!pause(lock, pending.retry.interval)) return;
+      if (!pause(lock, pending.retry.interval)) return false;
     }
   }
 
@@ -176,7 +175,6 @@ class ListenerDelivery::Queue {
   // Guarded by m_mutex, as is everything below.
   std::string m_logUrl;
   bool m_stopping = false;
-  bool m_sending = false;
   bool m_unreachable = false;
   std::size_t m_unreportedDrops = 0;
   bool m_reported = false;
