@@ -48,6 +48,8 @@ TEST(Settings, FileThenCommandLine) {
   EXPECT_EQ(s.port, 0);
   ASSERT_TRUE(applySetting(&s, "accept_session_tokens", "false", &error)) << error;
   EXPECT_FALSE(s.acceptSessionTokens);
+  ASSERT_TRUE(applySetting(&s, "indication_ca_file", "etc/zarn/listeners-ca.pem", &error)) << error;
+  EXPECT_EQ(s.indicationCaFile, "/r/etc/zarn/listeners-ca.pem");
 }
 
 TEST(Settings, Refusals) {

@@ -117,6 +117,8 @@ bool applySetting(CimdSettings* s, const std::string& name, const std::string& v
     s->tlsCertificate = below(s->root, value);
   } else if (name == "tls_private_key") {
     s->tlsPrivateKey = below(s->root, value);
+  } else if (name == "indication_ca_file") {
+    s->indicationCaFile = below(s->root, value);
   } else if (name == "https_address") {
     if (value.empty()) {
       *error = "setting https_address is empty";

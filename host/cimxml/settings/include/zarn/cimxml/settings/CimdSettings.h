@@ -22,6 +22,9 @@
 //   tls_certificate       (empty) PEM certificate (chain) for HTTPS
 //   tls_private_key       (empty) its PEM private key; with both set, HTTPS
 //                                 is served beside plain HTTP
+//   indication_ca_file    (empty) PEM CA certificates that https listeners'
+//                                 certificates are checked against; empty:
+//                                 the system's CAs
 //   https_address         127.0.0.1
 //   https_port            5989 (0: any free port, printed at start)
 //   allow_plain_http_credentials  false: with authentication on and address
@@ -80,6 +83,7 @@ struct CimdSettings {
   int maxConnectionsPerAddress = 64;
   std::string tlsCertificate;
   std::string tlsPrivateKey;
+  std::string indicationCaFile;
   std::string httpsAddress = "127.0.0.1";
   int httpsPort = 5989;
   bool allowPlainHttpCredentials = false;
