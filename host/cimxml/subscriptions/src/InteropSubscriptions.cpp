@@ -269,11 +269,12 @@ std::vector<InteropSubscriptions::Activation> InteropSubscriptions::activationsL
   }
   const std::string single = stringOf(filter->stored.instance, "SourceNamespace");
   if (!single.empty()) sources.push_back(single);
-  if (sources.empty()) sources = m_parts.sourceNameSpaces;
+  const bool named = !sources.empty();
+  if (!named) sources = m_parts.sourceNameSpaces;
   for (const std::string& ns : sources) {
     out.push_back(Activation{subscription.stored.owner, ns, filter->query->fromClass(),
                              stringOf(filter->stored.instance, "Query"),
-                             stringOf(filter->stored.instance, "QueryLanguage")});
+                             stringOf(filter->stored.instance, "QueryLanguage"), !named});
   }
   return out;
 }
@@ -307,19 +308,49 @@ void InteropSubscriptions::publishLocked() {
   if (m_parts.router) m_parts.router->setRoutes(routes);
 }
 
-SubscriptionOutcome InteropSubscriptions::activate(const std::vector<Activation>& activations) {
-  for (std::size_t i = 0; i < activations.size(); ++i) {
-    const Activation& a = activations[i];
+SubscriptionOutcome InteropSubscriptions::activate(const std::vector<Activation>& activations,
+                                                   std::vector<Activation>* done) {
+  done->clear();
+  SubscriptionOutcome refused;
+  bool requiredFailed = false, anyOptional = false, optionalTook = false;
+  for (const Activation& a : activations) {
+    anyOptional = anyOptional || a.optional;
     const CallContext ctx = a.owner.empty() ? CallContext() : CallContext::forUser(a.owner);
     const Host::CimStatus st = m_parts.activation->activate(ctx, a.nameSpace, a.indicationClass, a.query, a.language);
-    if (!st.ok()) {
-      deactivate(std::vector<Activation>(activations.begin(), activations.begin() + static_cast<long>(i)));
-      return outcome(cimStatusFromCmpi(st.rc), "the indication providers of " + a.indicationClass + " in " +
-                                                   a.nameSpace + " refused the filter" +
-                                                   (st.message.empty() ? std::string() : ": " + st.message));
+    if (st.ok()) {
+      optionalTook = optionalTook || a.optional;
+      done->push_back(a);
+      continue;
+    }
+    if (!refused.failed())
+      refused = outcome(cimStatusFromCmpi(st.rc), "the indication providers of " + a.indicationClass + " in " +
+                                                      a.nameSpace + " refused the filter" +
+                                                      (st.message.empty() ? std::string() : ": " + st.message));
+    if (!a.optional) {
+      requiredFailed = true;
+      break;
     }
   }
+  if (requiredFailed || (anyOptional && !optionalTook)) {
+    deactivate(*done);
+    done->clear();
+    return refused;
+  }
   return SubscriptionOutcome();
+}
+
+void InteropSubscriptions::rememberActivations(const std::string& file, std::vector<Activation> done) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (Entry& e : m_subscriptions) {
+      if (e.stored.file == file) {
+        e.active = std::move(done);
+        return;
+      }
+    }
+  }
+  // Deleted while it was being activated: what took is undone here.
+  deactivate(done);
 }
 
 void InteropSubscriptions::deactivate(const std::vector<Activation>& activations) {
@@ -334,7 +365,7 @@ void InteropSubscriptions::deactivate(const std::vector<Activation>& activations
 void InteropSubscriptions::load() {
   std::vector<StoredInstance> stored =
       m_parts.store->load([this](const std::string& problem) { log("subscription store: " + problem + " (skipped)"); });
-  std::vector<std::vector<Activation>> activations;
+  std::vector<std::pair<std::string, std::vector<Activation>>> activations;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     // Filters and destinations before the subscriptions that refer to them.
@@ -356,14 +387,16 @@ void InteropSubscriptions::load() {
           }
         }
         entriesOf(*cls)->push_back(std::move(e));
-        if (pass == 1) activations.push_back(activationsLocked(entriesOf(*cls)->back()));
+        if (pass == 1) activations.emplace_back(s.file, activationsLocked(entriesOf(*cls)->back()));
       }
     }
     publishLocked();
   }
-  for (const std::vector<Activation>& a : activations) {
-    const SubscriptionOutcome o = activate(a);
-    if (o.failed()) log("a stored subscription: " + o.description);
+  for (const auto& a : activations) {
+    std::vector<Activation> done;
+    const SubscriptionOutcome o = activate(a.second, &done);
+    if (o.failed()) log("stored subscription " + a.first + ": " + o.description);
+    rememberActivations(a.first, std::move(done));
   }
 }
 
@@ -401,7 +434,9 @@ SubscriptionOutcome InteropSubscriptions::create(const CallContext& caller, cons
       publishLocked();
     }
   }
-  o = activate(activations);
+  std::vector<Activation> done;
+  o = activate(activations, &done);
+  if (!o.failed()) rememberActivations(entry.stored.file, std::move(done));
   if (o.failed()) {
     // Nothing would be delivered: the subscription does not stay.
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -443,7 +478,7 @@ SubscriptionOutcome InteropSubscriptions::remove(const CallContext& caller, cons
     }
     std::string error;
     if (!m_parts.store->remove(found->stored, &error)) return outcome(CIM_FAILED, "cannot remove it: " + error);
-    if (cls->isA(kSubscriptionClass)) activations = activationsLocked(*found);
+    if (cls->isA(kSubscriptionClass)) activations = found->active;
     if (cls->isA(kDestinationClass)) forgotten = found->stored.instance.path().toString();
     entries.erase(entries.begin() + (found - entries.data()));
     if (cls->isA(kSubscriptionClass)) publishLocked();

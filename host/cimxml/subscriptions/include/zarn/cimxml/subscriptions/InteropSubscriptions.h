@@ -96,11 +96,6 @@ class InteropSubscriptions {
   static std::string userOf(const Host::CallContext& caller);
 
  private:
-  struct Entry {
-    StoredInstance stored;
-    // Filters: the query, read once.
-    std::shared_ptr<const IndicationQuery> query;
-  };
   // One filter activation: what a subscription asks the providers for.
   struct Activation {
     std::string owner;
@@ -108,6 +103,16 @@ class InteropSubscriptions {
     std::string indicationClass;
     std::string query;
     std::string language;
+    // A namespace the filter did not name (it names none, so every one is
+    // asked): one without providers for the class is passed over.
+    bool optional = false;
+  };
+  struct Entry {
+    StoredInstance stored;
+    // Filters: the query, read once.
+    std::shared_ptr<const IndicationQuery> query;
+    // Subscriptions: the activations the providers took.
+    std::vector<Activation> active;
   };
 
   SubscriptionOutcome prepareFilter(Host::CimInstance* instance, std::shared_ptr<const IndicationQuery>* query) const;
@@ -118,8 +123,12 @@ class InteropSubscriptions {
   const Entry* findLocked(const std::vector<Entry>& entries, const Host::CimObjectPath& path) const;
   std::vector<Activation> activationsLocked(const Entry& subscription) const;
   void publishLocked();
-  // Activates all or nothing: on a failure the ones done are undone.
-  SubscriptionOutcome activate(const std::vector<Activation>& activations);
+  // Activates every one the filter named and at least one of the others;
+  // on a failure the ones done are undone. `done` gets those that took.
+  SubscriptionOutcome activate(const std::vector<Activation>& activations, std::vector<Activation>* done);
+  // Keeps `done` with the subscription stored in `file`; deactivates them
+  // when it is gone meanwhile.
+  void rememberActivations(const std::string& file, std::vector<Activation> done);
   void deactivate(const std::vector<Activation>& activations);
   std::vector<Entry>* entriesOf(const CimClass& cls);
   const std::vector<Entry>* entriesOf(const CimClass& cls) const;
