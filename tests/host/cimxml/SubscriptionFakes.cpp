@@ -48,18 +48,29 @@ std::string userOf(const ZARN::Host::CallContext& ctx) {
 
 }  // namespace
 
-bool loadClassesWithIndications(const std::string& scratch, ZARN::CimXml::ClassRepository* classes,
-                                std::string* error) {
+static std::vector<std::string> filesWithIndications(const std::string& scratch) {
   std::vector<std::string> files = shippedMofFiles();
   ZARN::CimXml::ClassRepository probe;
-  if (!probe.addMofFiles(files, error)) return false;
-  if (probe.find("CIM_InstModification") == nullptr) {
+  std::string error;
+  if (probe.addMofFiles(files, &error) && probe.find("CIM_InstModification") == nullptr) {
     const std::string extra = scratch + "/indications.mof";
     zarn_test::writeFile(extra, kIndicationClasses);
     files.insert(files.end() - 1, extra);
   }
-  return classes->addMofFiles(files, error);
+  return files;
 }
+
+bool loadClassesWithIndications(const std::string& scratch, ZARN::CimXml::ClassRepository* classes,
+                                std::string* error) {
+  return classes->addMofFiles(filesWithIndications(scratch), error);
+}
+
+std::string classFilesWithIndications(const std::string& scratch) {
+  std::string out;
+  for (const std::string& f : filesWithIndications(scratch)) out += (out.empty() ? "" : " ") + f;
+  return out;
+}
+
 
 CimStatus RecordingActivation::activate(const ZARN::Host::CallContext& subscriber, const std::string& nameSpace,
                                         const std::string& indicationClass, const std::string& query,

@@ -22,6 +22,9 @@ namespace cimd_test {
 bool loadClassesWithIndications(const std::string& scratch, ZARN::CimXml::ClassRepository* classes,
                                 std::string* error);
 
+// The class_files setting for zarn-cimd with the same classes.
+std::string classFilesWithIndications(const std::string& scratch);
+
 class RecordingActivation : public ZARN::CimXml::FilterActivation {
  public:
   struct Call {
