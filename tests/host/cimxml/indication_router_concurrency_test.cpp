@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "ExportListener.h"
 #include "SubscriptionFakes.h"
+#include "zarn/cimxml/delivery/ListenerDelivery.h"
 #include "support/TempDir.h"
 #include "zarn/cimxml/subscriptions/IndicationRouter.h"
 #include "zarn/cimxml/subscriptions/InteropSubscriptions.h"
@@ -100,6 +102,61 @@ TEST(IndicationRouterConcurrency, RoutingWhileSubscriptionsComeAndGo) {
     EXPECT_EQ(std::stoi(id.substr(id.find(':') + 1)), next[thread]++) << id;
   }
   EXPECT_EQ(lasting, 2 * kPerThread);
+}
+
+// The router in front of the real delivery: what a subscription's filter
+// lets through reaches its listener as an export, in order, and the other
+// listener's owner does not get it.
+TEST(IndicationRouterConcurrency, RoutedIndicationsReachTheListenerAsExports) {
+  zarn_test::TempDir dir;
+  ClassRepository classes;
+  std::string error;
+  ASSERT_TRUE(loadClassesWithIndications(dir.path(), &classes, &error)) << error;
+  ExportListener aliceListener, bobListener;
+  ASSERT_TRUE(aliceListener.ok() && bobListener.ok());
+  HostLog log(LogLevel::Off);
+  ListenerDelivery delivery(log);
+  RecordingActivation activation;
+  SubscriberRights rights([] { return std::string("keeper"); });
+  SubscriptionStore store(dir.path() + "/subscriptions", classes);
+  IndicationRouter router(classes, rights, delivery);
+  InteropSubscriptions::Parts parts;
+  parts.classes = &classes;
+  parts.store = &store;
+  parts.activation = &activation;
+  parts.rights = &rights;
+  parts.delivery = &delivery;
+  parts.router = &router;
+  parts.systemName = "testhost";
+  parts.sourceNameSpaces = {"root/cimv2"};
+  InteropSubscriptions subs(std::move(parts));
+  subs.load();
+  for (auto* who : {&aliceListener, &bobListener}) {
+    const std::string user = who == &aliceListener ? "alice" : "bob";
+    CimInstance f = named("CIM_IndicationFilter", user);
+    f.set("Query", CimValue::string("SELECT * FROM CIM_InstModification WHERE SourceInstance.JobStatus <> 'skip'"));
+    f.set("QueryLanguage", CimValue::string("WQL"));
+    CimInstance h = named("CIM_ListenerDestinationCIMXML", user);
+    h.set("Destination", CimValue::string(who->url()));
+    CimObjectPath fp, hp, sp;
+    ASSERT_FALSE(subs.create(CallContext::forUser(user), f, &fp).failed());
+    ASSERT_FALSE(subs.create(CallContext::forUser(user), h, &hp).failed());
+    CimInstance s(CimObjectPath("root/interop", "CIM_IndicationSubscription"));
+    s.set("Filter", CimValue::reference(fp));
+    s.set("Handler", CimValue::reference(hp));
+    ASSERT_FALSE(subs.create(CallContext::forUser(user), s, &sp).failed());
+  }
+  router.route("root/cimv2", jobIndication("CIM_InstModification", "alice", "1"));
+  router.route("root/cimv2", jobIndication("CIM_InstModification", "alice", "2", "skip"));
+  router.route("root/cimv2", jobIndication("CIM_InstCreation", "alice", "3"));
+  router.route("root/cimv2", jobIndication("CIM_InstModification", "bob", "4"));
+  router.route("root/cimv2", jobIndication("CIM_InstModification", "alice", "5"));
+  ASSERT_TRUE(aliceListener.waitForIdentifier("5"));
+  ASSERT_TRUE(bobListener.waitForIdentifier("4"));
+  std::vector<std::string> alices;
+  for (const ReceivedExport& r : aliceListener.received()) alices.push_back(indicationIdentifier(r.body));
+  EXPECT_EQ(alices, (std::vector<std::string>{"1", "5"}));
+  EXPECT_EQ(bobListener.received().size(), 1u);
 }
 
 }  // namespace
