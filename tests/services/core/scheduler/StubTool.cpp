@@ -48,8 +48,12 @@ void installRecordingTool() {
   zarn_test::writeFile(path,
                        "#!/bin/sh\n"
                        "d=\"${0%/share/zarn/zarn_invoke_method}/stub\"\n"
-                       "f=$(mktemp \"$d/calls/call.XXXXXX\") || exit 99\n"
-                       "printf '%s\\0' \"$@\" > \"$f\"\n"
+                       // Written under a hidden name and renamed: a test that
+                       // lists the calls never reads one half written.
+                       "t=$(mktemp \"$d/calls/.call.XXXXXX\") || exit 99\n"
+                       "printf '%s\\0' \"$@\" > \"$t\"\n"
+                       "f=\"$d/calls/call.${t##*/.call.}\"\n"
+                       "mv \"$t\" \"$f\"\n"
                        "if [ -f \"$d/hang\" ]; then\n"
                        "  sleep 600 & echo \"$$ $!\" > \"$d/pids.tmp\"; mv \"$d/pids.tmp\" \"$d/pids\"; wait; exit 0\n"
                        "fi\n"
