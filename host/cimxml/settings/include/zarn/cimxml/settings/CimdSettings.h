@@ -47,6 +47,9 @@
 //                         share/zarn/schema/ZARN_Internal_Module.mof
 //                         share/zarn/schema/ZARN_Internal_Module-interop.mof
 //                         (separated by blanks or commas)
+//   indication_queue_limit 1000   indications held for one listener that
+//                                 cannot take them yet (1-1000000); the
+//                                 oldest go first
 //   log_level             info    off | error | warn | info | debug
 //
 // Relative paths are taken below the root. The root is $ZARN_ROOT when set,
@@ -94,6 +97,10 @@ struct CimdSettings {
   std::string moduleDirectory;
   std::string registrationFile;
   std::vector<std::string> classFiles;
+  std::size_t indicationQueueLimit = 1000;
+  // Where the subscriptions of listeners are kept (not a setting: below the
+  // root, beside the module's own state).
+  std::string subscriptionDirectory;
   LogLevel logLevel = LogLevel::Info;
 };
 
