@@ -1,3 +1,4 @@
+#include "JobIndications.h"
 #include "ZARN_ScheduledJob_Provider.h"
 
 #include <zarn/LogText.h>
@@ -79,6 +80,16 @@ int ZARN_ScheduledJob_Provider::load() {
   cimom::allow_unload(false);
   // Brokers load providers only on demand; whenever that is, jobs run from then on.
   SchedulerImpl::getDefaultScheduler();
+  return STATUS_OK;
+}
+
+int ZARN_ScheduledJob_Provider::enable_indications(Indication_Handler* handler) {
+  set_job_indication_handler(handler);
+  return STATUS_OK;
+}
+
+int ZARN_ScheduledJob_Provider::disable_indications() {
+  set_job_indication_handler(nullptr);
   return STATUS_OK;
 }
 

@@ -12,15 +12,19 @@ TEST(RegistrationFile, TheModulesFile) {
   std::string error;
   ASSERT_TRUE(readRegistrationFile(std::string(ZARN_SCHEMA_DIR) + "/ZARN_Internal_Module.reg", &regs, &error))
       << error;
-  ASSERT_EQ(regs.size(), 3u);
-  const char* classes[] = {"ZARN_ScheduledJob", "ZARN_SchedulerService", "ZARN_Authentication"};
+  ASSERT_EQ(regs.size(), 6u);
+  const char* classes[] = {"ZARN_ScheduledJob", "ZARN_SchedulerService", "ZARN_Authentication",
+                           "CIM_InstCreation",  "CIM_InstModification",  "CIM_InstDeletion"};
   for (std::size_t i = 0; i < regs.size(); ++i) {
+    const bool indication = i >= 3;
     EXPECT_EQ(regs[i].className, classes[i]);
-    EXPECT_EQ(regs[i].providerName, std::string(classes[i]) + "_Provider");
+    EXPECT_EQ(regs[i].providerName,
+              indication ? std::string("ZARN_ScheduledJob_Provider") : std::string(classes[i]) + "_Provider");
     EXPECT_EQ(regs[i].location, "ZARN_Internal_Module");
     EXPECT_EQ(regs[i].nameSpaces, std::vector<std::string>{"root/cimv2"});
-    EXPECT_TRUE(regs[i].instance);
-    EXPECT_TRUE(regs[i].method);
+    EXPECT_EQ(regs[i].instance, !indication);
+    EXPECT_EQ(regs[i].method, !indication);
+    EXPECT_EQ(regs[i].indication, indication);
   }
 }
 
