@@ -117,7 +117,6 @@ ExportResult ExportClient::post(const std::string& url, const std::string& body)
   }
   long status = 0;
   curl_easy_getinfo(h.easy, CURLINFO_RESPONSE_CODE, &status);
-  if (status >= 500) return {Kind::Unreachable, "HTTP status " + std::to_string(status)};
   if (status != 200) return {Kind::Refused, "HTTP status " + std::to_string(status)};
   std::string error;
   if (!readExportResponse(h.body, &error)) return {Kind::Refused, error};

@@ -27,11 +27,11 @@ struct ExportResult {
   enum class Kind {
     // The listener took the indication.
     Delivered,
-    // No answer: no connection, a failed TLS handshake, a time-out, an
-    // HTTP 5xx, or cancel().
+    // No HTTP answer: no connection, a failed TLS handshake, a time-out,
+    // or cancel().
     Unreachable,
-    // The listener answered and did not take it: an ERROR, another HTTP
-    // status, or an answer that is not an export response.
+    // The listener answered and did not take it: an ERROR, an HTTP status
+    // other than 200, or an answer that is not an export response.
     Refused,
   };
   Kind kind = Kind::Unreachable;
