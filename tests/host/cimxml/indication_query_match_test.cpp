@@ -74,10 +74,13 @@ CimInstance modification() {
 }
 CimInstance deletion() { return indication("CIM_InstDeletion", CimValue::instance(job(7))); }
 CimInstance otherSource() {
-  return indication("CIM_InstCreation", CimValue::instance(CimInstance(CimObjectPath("root/cimv2", "CIM_ComputerSystem"))));
+  return indication("CIM_InstCreation",
+                    CimValue::instance(CimInstance(CimObjectPath("root/cimv2", "CIM_ComputerSystem"))));
 }
 // The embedded object as text, not as an instance.
-CimInstance textSource() { return indication("CIM_InstCreation", CimValue::string("<INSTANCE CLASSNAME=\"ZARN_ScheduledJob\"/>")); }
+CimInstance textSource() {
+  return indication("CIM_InstCreation", CimValue::string("<INSTANCE CLASSNAME=\"ZARN_ScheduledJob\"/>"));
+}
 CimInstance alert() {
   CimInstance i(CimObjectPath("root/interop", "CIM_AlertIndication"));
   i.set("AlertType", CimValue::uint16(5));

@@ -34,7 +34,9 @@ bool isSignedType(CMPIType type) {
 }
 
 bool sameInteger(std::int64_t value, const QueryLiteral& literal) {
-  if (value >= 0) return (!literal.negative || literal.magnitude == 0) && literal.magnitude == static_cast<std::uint64_t>(value);
+  if (value >= 0) {
+    return (!literal.negative || literal.magnitude == 0) && literal.magnitude == static_cast<std::uint64_t>(value);
+  }
   // The magnitude of a negative value without overflowing at INT64_MIN.
   const std::uint64_t magnitude = static_cast<std::uint64_t>(-(value + 1)) + 1;
   return literal.negative && literal.magnitude == magnitude;

@@ -66,7 +66,9 @@ class Parser {
       status = parseOr(&result.where);
       if (!status.ok()) return status;
     }
-    if (peek().kind != QueryToken::End) return refuse(peek(), result.where ? "AND, OR or the end of the query" : "WHERE or the end of the query");
+    if (peek().kind != QueryToken::End) {
+      return refuse(peek(), result.where ? "AND, OR or the end of the query" : "WHERE or the end of the query");
+    }
     *parsed = std::move(result);
     return Host::CimStatus();
   }
@@ -89,7 +91,9 @@ class Parser {
     return token.kind == QueryToken::Name && !isReservedWord(token.text);
   }
 
-  static std::string where(const QueryToken& token) { return " (at character " + std::to_string(token.offset + 1) + ")"; }
+  static std::string where(const QueryToken& token) {
+    return " (at character " + std::to_string(token.offset + 1) + ")";
+  }
 
   static Host::CimStatus unsupported(const QueryToken& token, const std::string& what) {
     return Host::CimStatus(CMPI_RC_ERR_NOT_SUPPORTED,
@@ -104,8 +108,8 @@ class Parser {
       return unsupported(token, describeToken(token));
     }
     return Host::CimStatus(CMPI_RC_ERR_INVALID_QUERY, "Syntax error in the query at character " +
-                                                          std::to_string(token.offset + 1) + ": expected " +
-                                                          expected + ", found " + describeToken(token));
+                                                          std::to_string(token.offset + 1) + ": expected " + expected +
+                                                          ", found " + describeToken(token));
   }
 
   // `*`, or a list of properties, which filters do not support (they would
@@ -299,7 +303,8 @@ class Parser {
     status = parseOperand(&right);
     if (!status.ok()) return status;
     if (left.isProperty == right.isProperty) {
-      return unsupported(*left.token, left.isProperty ? "a comparison of two properties" : "a comparison of two literals");
+      return unsupported(*left.token,
+                         left.isProperty ? "a comparison of two properties" : "a comparison of two literals");
     }
     Operand& property = left.isProperty ? left : right;
     Operand& literal = left.isProperty ? right : left;

@@ -43,10 +43,13 @@ class IndicationQuery {
 
   // Parses `text` in `language` into *query. On failure *query is left as
   // it was and the status says why:
-  //   CMPI_RC_ERR_QUERY_LANGUAGE_NOT_SUPPORTED  another language
-  //   CMPI_RC_ERR_INVALID_QUERY                 not a query (syntax)
-  //   CMPI_RC_ERR_NOT_SUPPORTED                 a query, but beyond the form above
-  // Never throws.
+  //   CMPI_RC_ERR_QUERY_LANGUAGE_NOT_SUPPORTED (14)  another language
+  //   CMPI_RC_ERR_INVALID_QUERY (15)                 not a query (syntax)
+  //   CMPI_RC_ERR_NOT_SUPPORTED (7)                  a query, but beyond the form above
+  // (the CIM status codes of the same numbers), with a message of printable
+  // ASCII for the client that says what and where. Whether the FROM class
+  // exists, or is an indication class, is the caller's to check. Never
+  // throws.
   static Host::CimStatus parse(const std::string& language, const std::string& text, IndicationQuery* query);
 
   // An empty query, which matches nothing; parse() fills one in.
@@ -62,7 +65,8 @@ class IndicationQuery {
   // ISA) with a property that is missing or null, or whose value is of
   // another kind than the literal (a string against an integer), is
   // unknown: neither = nor <> holds, nor NOT of it. Integers compare by
-  // value whatever their CIM type. Never throws (unless `isa` does).
+  // value whatever their CIM type. Never throws (unless `isa` does); may
+  // be called from several threads at once.
   bool matches(const Host::CimInstance& indication, const IsA& isa) const;
 
  private:
