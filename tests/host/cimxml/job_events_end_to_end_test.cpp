@@ -53,7 +53,9 @@ const XmlElement* child(const XmlElement* e, const char* name) {
 
 std::string text(const CimInstance& i, const char* name) {
   const CimValue* v = i.get(name);
-  return v && !v->isNull() ? v->toString() : std::string();
+  if (v == nullptr || v->isNull()) return std::string();
+  if (v->type() == CMPI_string) return v->asString();
+  return std::to_string(v->asUnsigned());
 }
 
 // The export's indication read with the codec, its SourceInstance as the
