@@ -174,7 +174,9 @@ const Names kCimv2Classes{"CIM_ManagedElement",     "CIM_ManagedSystemElement", 
                           "CIM_InstCreation",       "CIM_InstModification",     "CIM_InstDeletion"};
 const Names kInteropClasses{"CIM_ManagedElement", "CIM_ManagedSystemElement", "CIM_LogicalElement",
                             "CIM_EnabledLogicalElement", "CIM_Service", "CIM_WBEMService", "CIM_ObjectManager",
-                            "CIM_Namespace", "CIM_RegisteredProfile"};
+                            "CIM_Namespace", "CIM_RegisteredProfile", "CIM_IndicationFilter",
+                            "CIM_ListenerDestination", "CIM_ListenerDestinationCIMXML",
+                            "CIM_IndicationSubscription"};
 
 // The CLASSNAMEs (of EnumerateClassNames) or CLASSes (of EnumerateClasses)
 // in an answer, by name, each with its SUPERCLASS ("" without one).

@@ -265,7 +265,8 @@ TEST(ShippedSchema, EveryQualifierUsedIsDeclaredForWhereItStands) {
     }
   };
   for (const CimClass* c : repo.classes()) {
-    check(c->qualifiers, kScopeClass, c->name);
+    // An association's qualifiers must be allowed for associations.
+    check(c->qualifiers, qualifierIsTrue(c->qualifiers, "Association") ? kScopeAssociation : kScopeClass, c->name);
     for (const PropertyDecl& p : c->properties) {
       if (!p.propagated)
         check(p.qualifiers, p.type.type == CMPI_ref ? kScopeReference : kScopeProperty, c->name + "." + p.name);
