@@ -1,10 +1,10 @@
-#include "JobIndications.h"
 #include "ZARN_ScheduledJob_Provider.h"
 
 #include <zarn/LogText.h>
 #include <zarn/Logging.h>
 
 #include "CallingUser.h"
+#include "JobIndications.h"
 #include "JobRights.h"
 #include "RunDate.h"
 #include "SchedulerImpl.h"
@@ -85,11 +85,13 @@ int ZARN_ScheduledJob_Provider::load() {
 
 int ZARN_ScheduledJob_Provider::enable_indications(Indication_Handler* handler) {
   set_job_indication_handler(handler);
+  ZARN_LOG(ZARN::ZARN_LOG_INFO, "Indications of the jobs are enabled: the broker has a subscription for them");
   return STATUS_OK;
 }
 
 int ZARN_ScheduledJob_Provider::disable_indications() {
   set_job_indication_handler(nullptr);
+  ZARN_LOG(ZARN::ZARN_LOG_INFO, "Indications of the jobs are disabled");
   return STATUS_OK;
 }
 
