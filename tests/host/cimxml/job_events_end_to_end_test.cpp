@@ -164,10 +164,12 @@ class JobEventsEndToEnd : public ::testing::Test {
   bool eventAbout(ExportListener& listener, const std::string& id) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     for (;;) {
+      // Counted before looking, so that one arriving meanwhile ends the wait.
+      const std::size_t seen = listener.received().size();
       for (const Event& e : events(listener))
         if (e.job == id) return true;
       if (std::chrono::steady_clock::now() >= deadline) return false;
-      listener.waitForCount(listener.received().size() + 1);
+      listener.waitForCount(seen + 1);
     }
   }
   std::vector<Event> events(ExportListener& listener) {
