@@ -115,6 +115,7 @@ void writeProperty(std::ostream& out, const Meta_Property* p, bool overrides) {
   if (p->flags & CIMPLE_FLAG_READ) q.push_back("Read");
   if (p->flags & CIMPLE_FLAG_WRITE) q.push_back("Write");
   if (p->flags & CIMPLE_FLAG_REQUIRED) q.push_back("Required");
+  if (p->flags & CIMPLE_FLAG_EMBEDDED_OBJECT) q.push_back("EmbeddedObject");
   out << "    ";
   joinQualifiers(out, q);
   out << mofTypeName(p->type) << ' ' << p->name << (p->subscript ? "[]" : "");
@@ -187,7 +188,13 @@ void writeMethod(std::ostream& out, const Meta_Method* m, bool overrides) {
 }
 
 void writeClass(std::ostream& out, const Meta_Class* mc) {
-  if (mc->flags & CIMPLE_FLAG_ABSTRACT) out << "[Abstract]\n";
+  if ((mc->flags & CIMPLE_FLAG_ABSTRACT) && (mc->flags & CIMPLE_FLAG_INDICATION)) {
+    out << "[Abstract, Indication]\n";
+  } else if (mc->flags & CIMPLE_FLAG_ABSTRACT) {
+    out << "[Abstract]\n";
+  } else if (mc->flags & CIMPLE_FLAG_INDICATION) {
+    out << "[Indication]\n";
+  }
   out << "class " << mc->name;
   if (mc->super_meta_class) out << " : " << mc->super_meta_class->name;
   out << "\n{\n";

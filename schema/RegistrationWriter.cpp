@@ -27,6 +27,17 @@ std::string writeSfcbRegistration(const std::vector<const cimple::Registration*>
         << "   group: " << r->module_name << "\n"
         << "   unload: never\n";
   }
+  for (const cimple::Registration* r : regs) {
+    for (const cimple::Meta_Class* const* c = r->indication_classes; c && *c; ++c) {
+      out << "\n[" << (*c)->name << "]\n"
+          << "   provider: " << r->provider_name << "\n"
+          << "   location: " << r->module_name << "\n"
+          << "   type: indication\n"
+          << "   namespace: " << info.ns << "\n"
+          << "   group: " << r->module_name << "\n"
+          << "   unload: never\n";
+    }
+  }
   return out.str();
 }
 
@@ -60,6 +71,18 @@ std::string writePegasusRegistration(const std::vector<const cimple::Registratio
         << "    SupportedProperties = NULL;\n"
         << "    SupportedMethods = NULL;\n"
         << "};\n";
+    for (const cimple::Meta_Class* const* c = r->indication_classes; c && *c; ++c) {
+      out << "\ninstance of PG_ProviderCapabilities\n{\n"
+          << "    ProviderModuleName = \"" << r->module_name << "\";\n"
+          << "    ProviderName = \"" << r->provider_name << "\";\n"
+          << "    CapabilityID = \"" << (*c)->name << "\";\n"
+          << "    ClassName = \"" << (*c)->name << "\";\n"
+          << "    Namespaces = {\"" << info.ns << "\"};\n"
+          << "    ProviderType = {4};\n"  // indication
+          << "    SupportedProperties = NULL;\n"
+          << "    SupportedMethods = NULL;\n"
+          << "};\n";
+    }
   }
   return out.str();
 }

@@ -23,12 +23,14 @@ std::vector<const cimple::Registration*> registrationsInBuildOrder(const cimple:
 
 // sfcb: one stanza per class. All providers of the module share one provider
 // process (group), because they share one scheduler, and the process is
-// never ended by the broker's idle time-out.
+// never ended by the broker's idle time-out. A provider's indication classes
+// follow the classes, one stanza each of type indication.
 std::string writeSfcbRegistration(const std::vector<const cimple::Registration*>& regs,
                                   const ModuleInfo& info);
 
 // OpenPegasus: PG_ProviderModule, then PG_Provider and PG_ProviderCapabilities
-// per provider, in root/PG_InterOp.
+// per provider (and one capability of type indication per indication class
+// it delivers), in root/PG_InterOp.
 std::string writePegasusRegistration(const std::vector<const cimple::Registration*>& regs,
                                      const ModuleInfo& info);
 

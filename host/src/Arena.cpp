@@ -8,6 +8,7 @@ namespace Host {
 namespace {
 
 thread_local Arena* t_current = nullptr;
+thread_local Arena* t_attached = nullptr;
 
 Arena& processArena() {
   static Arena arena;
@@ -49,6 +50,19 @@ bool Arena::freeBlock(void* block) {
 }
 
 Arena& Arena::current() { return t_current != nullptr ? *t_current : processArena(); }
+
+void Arena::attachThread() {
+  if (t_current != nullptr) return;
+  t_attached = new Arena();
+  t_current = t_attached;
+}
+
+void Arena::detachThread() {
+  if (t_attached == nullptr || t_current != t_attached) return;
+  t_current = nullptr;
+  delete t_attached;
+  t_attached = nullptr;
+}
 
 Arena::Scope::Scope(Arena& arena) : m_previous(t_current) { t_current = &arena; }
 

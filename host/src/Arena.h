@@ -64,6 +64,13 @@ class Arena {
     Arena* m_previous;
   };
 
+  // A thread the provider started itself and attached (attachThread) gets
+  // an arena of its own, freed when it detaches, so that what it makes
+  // between the two does not pile up in the process-wide arena. Nothing
+  // when the thread already works in an arena.
+  static void attachThread();
+  static void detachThread();
+
   // Raw memory of the broker's memory table (cmpiMalloc and friends):
   // freed with the arena unless freed earlier.
   void* allocate(std::size_t size, bool zeroed);

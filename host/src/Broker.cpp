@@ -1,5 +1,6 @@
 #include "zarn/host/Broker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "ObjectPathObject.h"
 #include "ProviderModule.h"
 #include "ResultObject.h"
+#include "SelectExpObject.h"
 #include "StringObject.h"
 #include "zcmpi/mi.h"
 
@@ -40,6 +42,36 @@ class CPropertyList {
   std::vector<const char*> m_pointers;
 };
 
+// DMTF's indication classes below each base that has subclasses, for a
+// filter whose caller names no served classes: without a class repository
+// the broker knows the hierarchy of the standard indications only.
+std::vector<std::string> standardSubclasses(const std::string& indicationClass) {
+  static const char* const kInstIndications[] = {"CIM_InstCreation", "CIM_InstModification",
+                                                 "CIM_InstDeletion", "CIM_InstMethodCall",
+                                                 "CIM_InstRead"};
+  static const char* const kProcessIndications[] = {"CIM_AlertIndication",
+                                                    "CIM_AlertInstIndication",
+                                                    "CIM_ThresholdIndication", "CIM_SNMPTrapIndication"};
+  std::vector<std::string> below;
+  const bool all = sameName(indicationClass, "CIM_Indication");
+  if (all || sameName(indicationClass, "CIM_InstIndication")) {
+    if (all) below.push_back("CIM_InstIndication");
+    below.insert(below.end(), std::begin(kInstIndications), std::end(kInstIndications));
+  }
+  if (all || sameName(indicationClass, "CIM_ProcessIndication")) {
+    if (all) below.push_back("CIM_ProcessIndication");
+    below.insert(below.end(), std::begin(kProcessIndications), std::end(kProcessIndications));
+  }
+  if (all) below.push_back("CIM_ClassIndication");
+  return below;
+}
+
+std::string principalOf(const CallContext& ctx) {
+  const CallContext::Entry* e = ctx.find(CMPIPrincipal);
+  if (e == nullptr || e->nullChars || e->value.isNull() || e->value.type() != CMPI_string) return "";
+  return e->value.asString();
+}
+
 }  // namespace
 
 class Broker::Impl : public BrokerServices {
@@ -49,14 +81,29 @@ class Broker::Impl : public BrokerServices {
     ProviderModule* module = nullptr;
     CMPIInstanceMI* instanceMI = nullptr;
     CMPIMethodMI* methodMI = nullptr;
+    CMPIIndicationMI* indicationMI = nullptr;
     bool hadInstanceMI = false;
     bool hadMethodMI = false;
+    bool hadIndicationMI = false;
+    // Active filters this provider was asked to serve (m_mutex): its
+    // indications are enabled while there is one.
+    unsigned activeFilters = 0;
     bool neverUnload = false;
   };
 
   struct Route {
     ProviderRegistration registration;
     Provider* provider;
+  };
+
+  // A filter made active, and the providers (with the served class each
+  // was told of) that accepted it.
+  struct ActiveFilter {
+    std::string nameSpace;
+    std::string indicationClass;
+    std::string query;
+    std::string language;
+    std::vector<std::pair<Provider*, std::string>> served;
   };
 
   explicit Impl(std::vector<std::string> dirs) : m_dirs(std::move(dirs)) {
@@ -79,6 +126,23 @@ class Broker::Impl : public BrokerServices {
   void trace(int level, const std::string& component, const std::string& text) override {
     std::lock_guard<std::mutex> lock(m_logMutex);
     if (m_logHandler) m_logHandler(level, component, text);
+  }
+
+  CMPIStatus deliverIndication(const char* nameSpace, const CMPIInstance* indication) override {
+    const InstanceObject* object = InstanceObject::from(indication);
+    if (object == nullptr) return CMPIStatus{CMPI_RC_ERR_INVALID_HANDLE, nullptr};
+    const CimInstance model = object->model();
+    // Held across the call, so that once setIndicationSink returns the old
+    // sink is never called again.
+    std::lock_guard<std::mutex> lock(m_sinkMutex);
+    if (m_sink) {
+      try {
+        m_sink(nameSpace != nullptr ? nameSpace : "", model);
+      } catch (...) {
+        return CMPIStatus{CMPI_RC_ERR_FAILED, nullptr};
+      }
+    }
+    return CMPIStatus{CMPI_RC_OK, nullptr};
   }
 
   // A context for a call the broker makes on its own (factories, cleanup).
@@ -154,7 +218,7 @@ class Broker::Impl : public BrokerServices {
       return CimStatus(CMPI_RC_ERR_INVALID_PARAMETER,
                        "a registration needs a class, a provider and a location");
     }
-    if (!reg.instance && !reg.method) {
+    if (!reg.instance && !reg.method && !reg.indication) {
       return CimStatus(CMPI_RC_ERR_INVALID_PARAMETER, "a registration needs an MI type");
     }
     std::unique_lock<std::shared_mutex> lock(m_mutex);
@@ -165,7 +229,8 @@ class Broker::Impl : public BrokerServices {
       }
       if (r.registration.providerName == reg.providerName &&
           r.registration.location == reg.location &&
-          r.registration.instance == reg.instance && r.registration.method == reg.method) {
+          r.registration.instance == reg.instance && r.registration.method == reg.method &&
+          r.registration.indication == reg.indication) {
         return CimStatus();  // the same registration again
       }
       return CimStatus(CMPI_RC_ERR_ALREADY_EXISTS,
@@ -200,12 +265,21 @@ class Broker::Impl : public BrokerServices {
           provider, "Method", &provider->methodMI);
       provider->hadMethodMI = provider->hadMethodMI || st.ok();
     }
+    if (st.ok() && reg.indication && provider->indicationMI == nullptr) {
+      st = createMI<CMPIIndicationMI, CMPIGenericIndicationMIFactory, CMPIIndicationMIFactory>(
+          provider, "Indication", &provider->indicationMI);
+      provider->hadIndicationMI = provider->hadIndicationMI || st.ok();
+    }
     if (!st.ok()) {
       // An MI made before the failure stays with a provider that others
       // share; a provider of this registration alone is dropped unused.
-      if (fresh && fresh->instanceMI != nullptr &&
-          refusesUnload(cleanupMI(fresh->instanceMI, false))) {
-        moduleIt->second->keepMapped();
+      if (fresh) {
+        bool refused = false;
+        if (fresh->instanceMI != nullptr) refused = refusesUnload(cleanupMI(fresh->instanceMI, false));
+        if (fresh->methodMI != nullptr) {
+          refused = refusesUnload(cleanupMI(fresh->methodMI, false)) || refused;
+        }
+        if (refused) moduleIt->second->keepMapped();
       }
       if (openedHere) m_modules.erase(moduleIt);
       return st;
@@ -248,10 +322,169 @@ class Broker::Impl : public BrokerServices {
       note(rc);
       if (!refusesUnload(rc)) p->methodMI = nullptr;
     }
+    if (p->indicationMI != nullptr) {
+      CMPIrc rc = cleanupMI(p->indicationMI, terminating);
+      note(rc);
+      if (!refusesUnload(rc)) {
+        p->indicationMI = nullptr;
+        forgetFilters(p);
+      }
+    }
+    return answer;
+  }
+
+  // The provider's indication MI is gone: its filters no longer reach it.
+  void forgetFilters(Provider* p) {
+    for (ActiveFilter& f : m_filters) {
+      f.served.erase(std::remove_if(f.served.begin(), f.served.end(),
+                                    [p](const std::pair<Provider*, std::string>& s) {
+                                      return s.first == p;
+                                    }),
+                     f.served.end());
+    }
+    p->activeFilters = 0;
+  }
+
+  // The indication providers of the classes in `nameSpace`, with the class
+  // each serves; m_mutex held.
+  std::vector<std::pair<Provider*, std::string>> indicationProviders(
+      const std::string& nameSpace, const std::vector<std::string>& classes) const {
+    std::vector<std::pair<Provider*, std::string>> found;
+    for (const Route& r : m_routes) {
+      if (!r.registration.indication || r.provider->indicationMI == nullptr) continue;
+      bool classServed = false;
+      for (const std::string& c : classes) classServed = classServed || sameName(c, r.registration.className);
+      if (!classServed) continue;
+      bool nsServed = r.registration.nameSpaces.empty();
+      for (const std::string& ns : r.registration.nameSpaces) {
+        nsServed = nsServed || sameName(ns, nameSpace);
+      }
+      if (nsServed) found.emplace_back(r.provider, r.registration.className);
+    }
+    return found;
+  }
+
+  CimStatus activateFilter(const CallContext& caller, const std::string& nameSpace,
+                           const std::string& indicationClass, const std::string& query,
+                           const std::string& language, std::vector<std::string> classes) {
+    classes.insert(classes.begin(), indicationClass);
+    Arena arena;
+    Arena::Scope scope(arena);
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    ActiveFilter filter{nameSpace, indicationClass, query, language, {}};
+    const std::vector<std::pair<Provider*, std::string>> providers =
+        indicationProviders(nameSpace, classes);
+    if (providers.empty()) {
+      return CimStatus(CMPI_RC_ERR_NOT_SUPPORTED, "no indication provider serves class " +
+                                                       indicationClass + " in namespace " +
+                                                       nameSpace);
+    }
+    const std::string owner = principalOf(caller);
+    CimStatus answer;
+    for (const std::pair<Provider*, std::string>& target : providers) {
+      Provider* p = target.first;
+      CMPIIndicationMI* mi = p->indicationMI;
+      CMPIContext* ctx = requestContext(caller, nameSpace);
+      CMPISelectExp* se = SelectExpObject::make(query, language, Ownership::Pinned);
+      CMPIObjectPath* classPath =
+          ObjectPathObject::make(CimObjectPath(nameSpace, target.second), Ownership::Pinned);
+      const char* cls = target.second.c_str();
+      CMPIStatus st{CMPI_RC_ERR_FAILED, nullptr};
+      try {
+        st = mi->ft->authorizeFilter(mi, ctx, se, cls, classPath, owner.c_str());
+        if (st.rc == CMPI_RC_OK) {
+          // Never polled: the answer does not matter.
+          mi->ft->mustPoll(mi, ctx, se, cls, classPath);
+          st = mi->ft->activateFilter(mi, ctx, se, cls, classPath,
+                                      p->activeFilters == 0 ? 1 : 0);
+        }
+      } catch (...) {
+        st = CMPIStatus{CMPI_RC_ERR_FAILED, nullptr};
+      }
+      if (st.rc != CMPI_RC_OK) {
+        answer = CimStatus(st.rc, textOf(st.msg).empty()
+                                      ? "provider " + p->name + " refused the filter"
+                                      : textOf(st.msg));
+        break;
+      }
+      filter.served.push_back(target);
+      if (++p->activeFilters == 1) callIndications(p, caller, nameSpace, true);
+    }
+    if (!answer.ok()) {
+      // The providers that took it already are told it is gone again.
+      for (const std::pair<Provider*, std::string>& target : filter.served) {
+        deactivateAt(target, filter, caller);
+      }
+      return answer;
+    }
+    m_filters.push_back(std::move(filter));
+    return CimStatus();
+  }
+
+  void callIndications(Provider* p, const CallContext& caller, const std::string& nameSpace,
+                       bool enable) {
+    CMPIIndicationMI* mi = p->indicationMI;
+    if (mi == nullptr) return;
+    CMPIContext* ctx = requestContext(caller, nameSpace);
+    try {
+      if (enable) {
+        mi->ft->enableIndications(mi, ctx);
+      } else {
+        mi->ft->disableIndications(mi, ctx);
+      }
+    } catch (...) {
+    }
+  }
+
+  // Tells one provider that a filter it served is gone; m_mutex held, in an arena.
+  CMPIStatus deactivateAt(const std::pair<Provider*, std::string>& target,
+                          const ActiveFilter& filter, const CallContext& caller) {
+    Provider* p = target.first;
+    CMPIIndicationMI* mi = p->indicationMI;
+    if (mi == nullptr) return CMPIStatus{CMPI_RC_OK, nullptr};
+    CMPIContext* ctx = requestContext(caller, filter.nameSpace);
+    CMPISelectExp* se = SelectExpObject::make(filter.query, filter.language, Ownership::Pinned);
+    CMPIObjectPath* classPath =
+        ObjectPathObject::make(CimObjectPath(filter.nameSpace, target.second), Ownership::Pinned);
+    const bool last = p->activeFilters <= 1;
+    CMPIStatus st{CMPI_RC_ERR_FAILED, nullptr};
+    try {
+      st = mi->ft->deActivateFilter(mi, ctx, se, target.second.c_str(), classPath, last ? 1 : 0);
+    } catch (...) {
+    }
+    if (p->activeFilters > 0 && --p->activeFilters == 0) {
+      callIndications(p, caller, filter.nameSpace, false);
+    }
+    return st;
+  }
+
+  CimStatus deactivateFilter(const CallContext& caller, const std::string& nameSpace,
+                             const std::string& indicationClass, const std::string& query,
+                             const std::string& language) {
+    Arena arena;
+    Arena::Scope scope(arena);
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    auto it = std::find_if(m_filters.begin(), m_filters.end(), [&](const ActiveFilter& f) {
+      return sameName(f.nameSpace, nameSpace) && sameName(f.indicationClass, indicationClass) &&
+             f.query == query && sameName(f.language, language);
+    });
+    if (it == m_filters.end()) {
+      return CimStatus(CMPI_RC_ERR_NOT_FOUND, "no such active filter on class " + indicationClass);
+    }
+    const ActiveFilter filter = std::move(*it);
+    m_filters.erase(it);
+    CimStatus answer;
+    for (const std::pair<Provider*, std::string>& target : filter.served) {
+      CMPIStatus st = deactivateAt(target, filter, caller);
+      if (st.rc != CMPI_RC_OK && answer.ok()) answer = CimStatus(st.rc, textOf(st.msg));
+    }
     return answer;
   }
 
   void dropModule(const std::string& location) {
+    for (const std::unique_ptr<Provider>& p : m_providers) {
+      if (p->module->location() == location) forgetFilters(p.get());
+    }
     for (auto it = m_routes.begin(); it != m_routes.end();) {
       it = it->provider->module->location() == location ? m_routes.erase(it) : it + 1;
     }
@@ -289,6 +522,7 @@ class Broker::Impl : public BrokerServices {
       if (cleanupProvider(p.get(), true) != CMPI_RC_OK) p->module->keepMapped();
     }
     m_routes.clear();
+    m_filters.clear();
     m_providers.clear();
     m_modules.clear();
   }
@@ -373,7 +607,10 @@ class Broker::Impl : public BrokerServices {
   std::map<std::string, std::unique_ptr<ProviderModule>> m_modules;
   std::vector<std::unique_ptr<Provider>> m_providers;
   std::vector<Route> m_routes;
+  std::vector<ActiveFilter> m_filters;
   std::mutex m_logMutex;
+  std::mutex m_sinkMutex;
+  IndicationSink m_sink;
   LogHandler m_logHandler;
 };
 
@@ -407,18 +644,38 @@ void Broker::setLogHandler(LogHandler handler) {
   m_impl->m_logHandler = std::move(handler);
 }
 
-// Indication MIs are not loaded yet: there is nothing to activate, and
-// deliverIndication answers NOT_SUPPORTED.
-void Broker::setIndicationSink(IndicationSink) {}
-
-CimStatus Broker::activateFilter(const CallContext&, const std::string&, const std::string&,
-                                 const std::string&, const std::string&) {
-  return CimStatus(CMPI_RC_ERR_NOT_SUPPORTED, "no indication providers");
+void Broker::setIndicationSink(IndicationSink sink) {
+  std::lock_guard<std::mutex> lock(m_impl->m_sinkMutex);
+  m_impl->m_sink = std::move(sink);
 }
 
-CimStatus Broker::deactivateFilter(const CallContext&, const std::string&, const std::string&,
-                                   const std::string&, const std::string&) {
-  return CimStatus(CMPI_RC_ERR_NOT_SUPPORTED, "no indication providers");
+CimStatus Broker::activateFilter(const CallContext& ctx, const std::string& nameSpace,
+                                 const std::string& indicationClass, const std::string& query,
+                                 const std::string& language) {
+  return activateFilter(ctx, nameSpace, indicationClass, query, language,
+                        standardSubclasses(indicationClass));
+}
+
+CimStatus Broker::activateFilter(const CallContext& ctx, const std::string& nameSpace,
+                                 const std::string& indicationClass, const std::string& query,
+                                 const std::string& language,
+                                 const std::vector<std::string>& servingClasses) {
+  try {
+    return m_impl->activateFilter(ctx, nameSpace, indicationClass, query, language,
+                                  servingClasses);
+  } catch (const std::bad_alloc&) {
+    return CimStatus(CMPI_RC_ERROR_SYSTEM, "out of memory");
+  }
+}
+
+CimStatus Broker::deactivateFilter(const CallContext& ctx, const std::string& nameSpace,
+                                   const std::string& indicationClass, const std::string& query,
+                                   const std::string& language) {
+  try {
+    return m_impl->deactivateFilter(ctx, nameSpace, indicationClass, query, language);
+  } catch (const std::bad_alloc&) {
+    return CimStatus(CMPI_RC_ERROR_SYSTEM, "out of memory");
+  }
 }
 
 using Provider = Broker::Impl::Provider;

@@ -35,8 +35,12 @@ BrokerServices* servicesOf(const CMPIBroker* mb) {
 CMPIData nullData() { return CMPIData{CMPI_null, CMPI_nullValue, {}}; }
 
 // ---- Up-calls: this broker has no repository and no other providers to
-// call on a provider's behalf. Thread attachment only hands out contexts.
+// call on a provider's behalf.
 
+// A thread the provider starts itself (to deliver indications, say) asks
+// for a context while it still works for a request, and attaches with it on
+// the new thread: the context is the provider's until detachThread, and
+// what the thread makes meanwhile lives in an arena of its own.
 CMPIContext* prepareAttachThread(const CMPIBroker*, const CMPIContext* ctx) {
   try {
     const ContextObject* context = ContextObject::from(ctx);
@@ -48,18 +52,24 @@ CMPIContext* prepareAttachThread(const CMPIBroker*, const CMPIContext* ctx) {
 }
 
 CMPIStatus attachThread(const CMPIBroker*, const CMPIContext* ctx) {
-  return ContextObject::from(ctx) != nullptr ? okStatus()
-                                             : errorStatus(CMPI_RC_ERR_INVALID_HANDLE);
+  if (ContextObject::from(ctx) == nullptr) return errorStatus(CMPI_RC_ERR_INVALID_HANDLE);
+  return guardStatus([]() {
+    Arena::attachThread();
+    return okStatus();
+  });
 }
 
 CMPIStatus detachThread(const CMPIBroker*, const CMPIContext* ctx) {
   if (ContextObject::from(ctx) == nullptr) return errorStatus(CMPI_RC_ERR_INVALID_HANDLE);
+  Arena::detachThread();
   return ctx->ft->release(const_cast<CMPIContext*>(ctx));
 }
 
-CMPIStatus deliverIndication(const CMPIBroker*, const CMPIContext*, const char*,
-                             const CMPIInstance*) {
-  return errorStatus(CMPI_RC_ERR_NOT_SUPPORTED);
+CMPIStatus deliverIndication(const CMPIBroker* mb, const CMPIContext*, const char* ns,
+                             const CMPIInstance* ind) {
+  BrokerServices* services = servicesOf(mb);
+  if (services == nullptr) return errorStatus(CMPI_RC_ERR_INVALID_HANDLE);
+  return guardStatus([&]() { return services->deliverIndication(ns, ind); });
 }
 
 CMPIEnumeration* enumerateInstanceNamesUp(const CMPIBroker*, const CMPIContext*,

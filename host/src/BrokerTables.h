@@ -16,6 +16,8 @@ class BrokerServices {
   virtual ~BrokerServices() = default;
   virtual void log(int severity, const std::string& id, const std::string& text) = 0;
   virtual void trace(int level, const std::string& component, const std::string& text) = 0;
+  // An indication a provider delivered (CBDeliverIndication) in `nameSpace`.
+  virtual CMPIStatus deliverIndication(const char* nameSpace, const CMPIInstance* indication) = 0;
 };
 
 extern const CMPIBrokerFT g_brokerFT;

@@ -69,6 +69,7 @@ struct Feature {
   bool read = false;
   bool write = false;
   bool required = false;
+  bool embeddedObject = false;  // a string property only
   bool hasDefault = false;
   // The default: the text of a string or datetime, the decimal digits of a
   // number (with its sign), "true" or "false".
@@ -88,6 +89,7 @@ struct ClassDescription {
   std::string name;
   std::string base;  // empty for a root class
   bool abstract = false;
+  bool indication = false;
   // The comment above the class: what the class is, without the "// ".
   std::vector<std::string> comment;
   std::vector<Feature> features;  // in the order of the description

@@ -80,7 +80,10 @@ class Reader {
     for (const Qualifier& q : qualifiers) {
       bool* flag = nullptr;
       if (equalsIgnoringCase(q.name, "Abstract")) flag = &out->abstract;
-      if (!flag) return fail(q.line, "unknown class qualifier " + q.name + " (a class takes Abstract)");
+      if (equalsIgnoringCase(q.name, "Indication")) flag = &out->indication;
+      if (!flag) {
+        return fail(q.line, "unknown class qualifier " + q.name + " (a class takes Abstract and Indication)");
+      }
       if (!flagValue(q, flag)) return false;
     }
     if (!expectPunctuation("{")) return false;
@@ -330,6 +333,7 @@ class Reader {
       if (equalsIgnoringCase(q.name, "Read")) flag = &f->read;
       if (equalsIgnoringCase(q.name, "Write")) flag = &f->write;
       if (equalsIgnoringCase(q.name, "Required")) flag = &f->required;
+      if (equalsIgnoringCase(q.name, "EmbeddedObject")) flag = &f->embeddedObject;
       if (flag) {
         if (!flagValue(q, flag)) return false;
       } else if (equalsIgnoringCase(q.name, "Override")) {
@@ -337,7 +341,7 @@ class Reader {
         f->overrides = true;
       } else {
         return fail(q.line, "unknown property qualifier " + q.name +
-                                " (a property takes Key, Read, Write, Required and Override)");
+                                " (a property takes Key, Read, Write, Required, EmbeddedObject and Override)");
       }
     }
     // "Name[]"; a '[' that opens no "[]" is a new feature's qualifiers after

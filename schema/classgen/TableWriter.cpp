@@ -49,6 +49,7 @@ std::string propertyFlags(const Feature& f) {
   if (f.read) flags += " | CIMPLE_FLAG_READ";
   if (f.write) flags += " | CIMPLE_FLAG_WRITE";
   if (f.required) flags += " | CIMPLE_FLAG_REQUIRED";
+  if (f.embeddedObject) flags += " | CIMPLE_FLAG_EMBEDDED_OBJECT";
   return flags;
 }
 
@@ -271,7 +272,10 @@ GeneratedFile writeSource(const ResolvedClass& c) {
   std::vector<std::string> features;
   for (const ClassFeature& f : c.features) features.push_back("meta::" + featureSymbol(f));
   out << "// " << d.name << "\n";
-  writeClassTable(out, d.name, d.abstract ? "CIMPLE_FLAG_CLASS | CIMPLE_FLAG_ABSTRACT" : "CIMPLE_FLAG_CLASS", d.name,
+  std::string classFlags = "CIMPLE_FLAG_CLASS";
+  if (d.abstract) classFlags += " | CIMPLE_FLAG_ABSTRACT";
+  if (d.indication) classFlags += " | CIMPLE_FLAG_INDICATION";
+  writeClassTable(out, d.name, classFlags, d.name,
                   features, c.base ? c.base->name() : std::string(), c.keys);
   out << "\nCIMPLE_META_END\n\n}  // namespace cimple\n";
   return GeneratedFile{d.name + ".cpp", out.str()};

@@ -4,9 +4,14 @@
 //   Sticky_Provider   the same MIs; cleanup answers CMPI_RC_DO_NOT_UNLOAD
 //   Forever_Provider  the same MIs; cleanup answers CMPI_RC_NEVER_UNLOAD
 //   Broken_Provider   its instance factory fails with a message
+//   Fake_Provider's indication MI records what the broker asks of it and, on
+//   fake_indication_deliver(), delivers from a thread of its own that
+//   attached itself to the broker with the context enableIndications gave.
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "zcmpi/cmpi.h"
 
@@ -274,6 +279,107 @@ const CMPIMethodMIFT kMethodFT = {
     CMPICurrentVersion, CMPICurrentVersion, "FakeMethod", cleanup<CMPIMethodMI>, invokeMethod,
 };
 
+// ---- Indication MI -----------------------------------------------------------
+
+std::mutex g_indicationMutex;
+std::string g_indicationLog;           // g_indicationMutex
+CMPIContext* g_attachContext = nullptr;  // g_indicationMutex
+
+void note(const std::string& line) {
+  std::lock_guard<std::mutex> lock(g_indicationMutex);
+  g_indicationLog += line + "\n";
+}
+
+CMPIStatus authorizeFilter(CMPIIndicationMI*, const CMPIContext*, const CMPISelectExp* se,
+                           const char* className, const CMPIObjectPath*, const char* owner) {
+  note(std::string("authorize ") + className + " " + owner + " " +
+       text(se->ft->getString(se, nullptr)));
+  if (std::string(owner) == "mallory") return status(CMPI_RC_ERR_ACCESS_DENIED, "not mallory");
+  return status(CMPI_RC_OK);
+}
+
+CMPIStatus mustPoll(CMPIIndicationMI*, const CMPIContext*, const CMPISelectExp*, const char*,
+                    const CMPIObjectPath*) {
+  return status(CMPI_RC_ERR_NOT_SUPPORTED);
+}
+
+CMPIStatus activateFilter(CMPIIndicationMI*, const CMPIContext*, const CMPISelectExp*,
+                          const char* className, const CMPIObjectPath* op, CMPIBoolean first) {
+  note(std::string("activate ") + className + " " + text(op->ft->getClassName(op, nullptr)) +
+       (first ? " first" : ""));
+  return status(CMPI_RC_OK);
+}
+
+CMPIStatus deActivateFilter(CMPIIndicationMI*, const CMPIContext*, const CMPISelectExp*,
+                            const char* className, const CMPIObjectPath*, CMPIBoolean last) {
+  note(std::string("deactivate ") + className + (last ? " last" : ""));
+  return status(CMPI_RC_OK);
+}
+
+CMPIStatus enableIndications(CMPIIndicationMI*, const CMPIContext* ctx) {
+  note("enable");
+  CMPIContext* prepared = g_broker->bft->prepareAttachThread(g_broker, ctx);
+  std::lock_guard<std::mutex> lock(g_indicationMutex);
+  if (g_attachContext != nullptr) g_attachContext->ft->release(g_attachContext);
+  g_attachContext = prepared;
+  return status(CMPI_RC_OK);
+}
+
+CMPIStatus disableIndications(CMPIIndicationMI*, const CMPIContext*) {
+  note("disable");
+  std::lock_guard<std::mutex> lock(g_indicationMutex);
+  if (g_attachContext != nullptr) g_attachContext->ft->release(g_attachContext);
+  g_attachContext = nullptr;
+  return status(CMPI_RC_OK);
+}
+
+CMPIStatus indicationCleanup(CMPIIndicationMI*, const CMPIContext*, CMPIBoolean) {
+  note("cleanup");
+  std::lock_guard<std::mutex> lock(g_indicationMutex);
+  if (g_attachContext != nullptr) g_attachContext->ft->release(g_attachContext);
+  g_attachContext = nullptr;
+  return status(CMPI_RC_OK);
+}
+
+const CMPIIndicationMIFT kIndicationFT = {
+    CMPICurrentVersion, CMPICurrentVersion, "FakeIndication", indicationCleanup,
+    authorizeFilter,    mustPoll,           activateFilter,   deActivateFilter,
+    enableIndications,  disableIndications,
+};
+
+CMPIIndicationMI g_indicationMI = {nullptr, &kIndicationFT};
+
+// On a thread of the module: attach, deliver a CIM_InstCreation whose
+// SourceInstance is Fake_Thing "a", detach.
+int deliverFromOwnThread() {
+  CMPIContext* ctx;
+  {
+    std::lock_guard<std::mutex> lock(g_indicationMutex);
+    ctx = g_attachContext;
+    g_attachContext = nullptr;
+  }
+  if (ctx == nullptr) return -1;
+  int rc = -2;
+  std::thread sender([ctx, &rc]() {
+    if (g_broker->bft->attachThread(g_broker, ctx).rc != CMPI_RC_OK) return;
+    CMPIObjectPath* thingClass =
+        g_broker->eft->newObjectPath(g_broker, "root/cimv2", "Fake_Thing", nullptr);
+    CMPIInstance* thing = makeThing(thingClass, "a", ctx);
+    CMPIObjectPath* op =
+        g_broker->eft->newObjectPath(g_broker, "root/cimv2", "CIM_InstCreation", nullptr);
+    CMPIInstance* ind = g_broker->eft->newInstance(g_broker, op, nullptr);
+    CMPIValue v;
+    v.inst = thing;
+    ind->ft->setProperty(ind, "SourceInstance", &v, CMPI_instance);
+    setString(ind, "IndicationIdentifier", "1");
+    rc = g_broker->bft->deliverIndication(g_broker, ctx, "root/cimv2", ind).rc;
+    ind->ft->release(ind);
+    g_broker->bft->detachThread(g_broker, ctx);
+  });
+  sender.join();
+  return rc;
+}
+
 // hdl carries the index into g_cleanupAnswer.
 CMPIInstanceMI g_instanceMI[3] = {{reinterpret_cast<void*>(0), &kInstanceFT},
                                   {reinterpret_cast<void*>(1), &kInstanceFT},
@@ -299,6 +405,25 @@ CMPIMethodMI g_methodMI[3] = {{reinterpret_cast<void*>(0), &kMethodFT},
   }
 
 FAKE_FACTORIES(Fake_Provider, 0)
+
+CMPI_EXTERN_C CMPIIndicationMI* Fake_Provider_Create_IndicationMI(const CMPIBroker* broker,
+                                                                  const CMPIContext*,
+                                                                  CMPIStatus* rc) {
+  g_broker = broker;
+  if (rc != nullptr) *rc = CMPIStatus{CMPI_RC_OK, nullptr};
+  return &g_indicationMI;
+}
+
+// What the indication MI was asked since the last call, one line each.
+CMPI_EXTERN_C const char* fake_indication_log() {
+  static std::string taken;
+  std::lock_guard<std::mutex> lock(g_indicationMutex);
+  taken.swap(g_indicationLog);
+  g_indicationLog.clear();
+  return taken.c_str();
+}
+
+CMPI_EXTERN_C int fake_indication_deliver() { return deliverFromOwnThread(); }
 FAKE_FACTORIES(Sticky_Provider, 1)
 FAKE_FACTORIES(Forever_Provider, 2)
 

@@ -47,11 +47,11 @@ TEST(SchemaFiles, CheckedInFilesAreUpToDate) {
 // the tables are made of.
 std::string canonical(const zarn_classgen::ClassDescription& c) {
   std::ostringstream out;
-  out << (c.abstract ? "abstract " : "") << c.name << " : " << c.base << "\n";
+  out << (c.abstract ? "abstract " : "") << (c.indication ? "indication " : "") << c.name << " : " << c.base << "\n";
   for (const zarn_classgen::Feature& f : c.features) {
     out << "  " << (f.isMethod() ? "method " : "property ") << f.name << " " << mofName(f.type)
         << (f.array ? "[]" : "") << (f.overrides ? " override" : "") << (f.key ? " key" : "")
-        << (f.read ? " read" : "") << (f.write ? " write" : "") << (f.required ? " required" : "")
+        << (f.read ? " read" : "") << (f.write ? " write" : "") << (f.required ? " required" : "") << (f.embeddedObject ? " embedded" : "")
         << (f.isStatic ? " static" : "");
     if (f.hasDefault) out << " = " << f.defaultValue;
     out << "\n";
@@ -98,7 +98,7 @@ TEST(SchemaFiles, MofSaysWhatTheClassDescriptionsSay) {
     described[c.name] = canonical(c);
   }
   closedir(d);
-  EXPECT_EQ(described.size(), 10u);
+  EXPECT_EQ(described.size(), 15u);
   EXPECT_EQ(described.size(), fromMof.size());
   for (const auto& c : described) EXPECT_EQ(c.second, fromMof[c.first]) << "class " << c.first;
 }
@@ -168,8 +168,15 @@ TEST(SchemaFiles, MethodsDocumentTheirReturnValues) {
 
 TEST(SchemaFiles, BaseMofCarriesOverridesDefaultsAndTheOutReference) {
   const std::string mof = generated("ZARN_Internal_Module-base.mof")->text;
-  EXPECT_EQ(count(mof, "\nclass "), 7u);
+  EXPECT_EQ(count(mof, "\nclass "), 12u);
   EXPECT_EQ(mof.find("class ZARN_"), std::string::npos);
+  // The indications the job provider delivers, their embedded instances marked.
+  EXPECT_NE(mof.find("[Abstract, Indication]\nclass CIM_InstIndication : CIM_Indication\n{\n"
+                     "    [Read, EmbeddedObject] string SourceInstance;\n"),
+            std::string::npos);
+  EXPECT_NE(mof.find("[Indication]\nclass CIM_InstModification : CIM_InstIndication\n{\n"
+                     "    [Read, EmbeddedObject] string PreviousInstance;\n};\n"),
+            std::string::npos);
   for (const char* line : {
            "[Override(\"Name\"), Read, Required] string Name;",
            "[Override(\"Name\"), Key, Read] string Name;",
@@ -188,10 +195,17 @@ TEST(SchemaFiles, BaseMofCarriesOverridesDefaultsAndTheOutReference) {
 
 TEST(SchemaFiles, SfcbRunsAllProvidersInOneProcessThatStays) {
   const std::string reg = generated("ZARN_Internal_Module.reg")->text;
-  EXPECT_EQ(count(reg, "\n["), 3u);
-  EXPECT_EQ(count(reg, "   location: ZARN_Internal_Module\n"), 3u);
-  EXPECT_EQ(count(reg, "   group: ZARN_Internal_Module\n"), 3u);
-  EXPECT_EQ(count(reg, "   unload: never\n"), 3u);
+  EXPECT_EQ(count(reg, "\n["), 6u);
+  EXPECT_EQ(count(reg, "   location: ZARN_Internal_Module\n"), 6u);
+  EXPECT_EQ(count(reg, "   group: ZARN_Internal_Module\n"), 6u);
+  EXPECT_EQ(count(reg, "   unload: never\n"), 6u);
+  // The job provider also delivers the indications of its jobs' lives.
+  for (const char* cls : {"CIM_InstCreation", "CIM_InstModification", "CIM_InstDeletion"}) {
+    EXPECT_NE(reg.find(std::string("[") + cls + "]\n   provider: ZARN_ScheduledJob_Provider\n"
+                       "   location: ZARN_Internal_Module\n   type: indication\n   namespace: root/cimv2\n"),
+              std::string::npos)
+        << cls;
+  }
   EXPECT_NE(reg.find("[ZARN_ScheduledJob]\n   provider: ZARN_ScheduledJob_Provider\n"),
             std::string::npos);
 }
@@ -202,8 +216,13 @@ TEST(SchemaFiles, PegasusRegistersTheModuleAsCmpi) {
   EXPECT_NE(mof.find("InterfaceType = \"CMPI\";"), std::string::npos);
   EXPECT_NE(mof.find("Location = \"ZARN_Internal_Module\";"), std::string::npos);
   EXPECT_EQ(count(mof, "instance of PG_Provider\n"), 3u);
-  EXPECT_EQ(count(mof, "instance of PG_ProviderCapabilities\n"), 3u);
+  EXPECT_EQ(count(mof, "instance of PG_ProviderCapabilities\n"), 6u);
   EXPECT_EQ(count(mof, "ProviderType = {2, 5};"), 3u);
+  EXPECT_EQ(count(mof, "ProviderType = {4};"), 3u);
+  EXPECT_NE(mof.find("    ProviderName = \"ZARN_ScheduledJob_Provider\";\n"
+                     "    CapabilityID = \"CIM_InstModification\";\n"
+                     "    ClassName = \"CIM_InstModification\";\n"),
+            std::string::npos);
 }
 
 }  // namespace

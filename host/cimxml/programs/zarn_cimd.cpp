@@ -36,6 +36,13 @@
 #include "zarn/cimxml/authentication/PasswordFileAuthenticator.h"
 #include "zarn/cimxml/authentication/SessionTokenAuthenticator.h"
 #include "zarn/cimxml/repository/RegistrationFile.h"
+#include "zarn/cimxml/delivery/ListenerDelivery.h"
+#include "zarn/cimxml/repository/InteropNamespace.h"
+#include "zarn/cimxml/settings/StackSettings.h"
+#include "zarn/cimxml/subscriptions/FilterActivation.h"
+#include "zarn/cimxml/subscriptions/IndicationRouter.h"
+#include "zarn/cimxml/subscriptions/InteropSubscriptions.h"
+#include "zarn/cimxml/subscriptions/SubscriptionStore.h"
 #include "zarn/host/Broker.h"
 #include "zarn/SessionFile.h"
 
@@ -206,6 +213,34 @@ int main(int argc, char** argv) {
     log.write(level, "provider " + HostLog::printable(id) + ": " + HostLog::printable(text));
   });
   CimOperations operations(broker, classes, registrations);
+
+  // Indications: the job module's administrators see every subscription and
+  // every job's events, as they see every job.
+  const StackSetting jobAdmins(stackSettingsFile(root), "job_admins", "root");
+  SubscriberRights subscriberRights([&jobAdmins] { return jobAdmins.value(); });
+  ListenerDeliveryOptions deliveryOptions;
+  deliveryOptions.queueLimit = settings.indicationQueueLimit;
+  deliveryOptions.client.caFile = settings.indicationCaFile;
+  ListenerDelivery delivery(log, deliveryOptions);
+  IndicationRouter router(classes, subscriberRights, delivery);
+  SubscriptionStore subscriptionStore(settings.subscriptionDirectory, classes);
+  BrokerFilterActivation activation(broker);
+  InteropSubscriptions::Parts parts;
+  parts.classes = &classes;
+  parts.store = &subscriptionStore;
+  parts.activation = &activation;
+  parts.rights = &subscriberRights;
+  parts.delivery = &delivery;
+  parts.router = &router;
+  parts.systemName = operations.interop().systemName();
+  for (const std::string& ns : operations.interop().namespaces()) {
+    if (ns != InteropNamespace::kName) parts.sourceNameSpaces.push_back(ns);
+  }
+  parts.log = [&log](const std::string& text) { log.write(LogLevel::Warn, text); };
+  InteropSubscriptions subscriptions(std::move(parts));
+  operations.setSubscriptions(&subscriptions);
+  broker.setIndicationSink(router.sink());
+
   CimServer server(options, operations, credentials, log);
   // Listen first: a port in use ends the host before any module starts work.
   if (!server.bind(&error)) return fail(error);
@@ -214,6 +249,9 @@ int main(int argc, char** argv) {
     if (!st.ok()) return fail("provider " + r.providerName + " for " + r.className + ": " + st.message);
     log.write(LogLevel::Debug, "registered " + r.providerName + " for " + r.className);
   }
+  // With the providers in place, the stored subscriptions' filters can be
+  // activated.
+  subscriptions.load();
 
   std::thread stopper([&server] {
     char byte;
@@ -236,6 +274,9 @@ int main(int argc, char** argv) {
   stopper.join();
   log.write(LogLevel::Info, "stopping");
   broker.shutdown();
+  // No provider delivers any more: what is still queued is dropped (and
+  // counted in the log) as the delivery ends.
+  broker.setIndicationSink(nullptr);
   // Only our own output: flushing every stream would wait for the lock of a
   // job run's pipe, held while the run reads from a tool that may take minutes.
   std::cout.flush();

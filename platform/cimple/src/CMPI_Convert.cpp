@@ -622,7 +622,11 @@ Result make_instance(const CMPIBroker* broker, const std::string& ns, const Inst
     const Meta_Feature* f = mc->meta_features[i];
     if (!(f->flags & (CIMPLE_FLAG_PROPERTY | CIMPLE_FLAG_REFERENCE))) continue;
     CMPIStatus st;
-    if (is_null(instance, f)) {
+    if ((f->flags & CIMPLE_FLAG_EMBEDDED_OBJECT) && is_null(instance, f)) {
+      // Left unset: its instance, if any, comes next as an instance value,
+      // which a broker refuses over a string already set.
+      continue;
+    } else if (is_null(instance, f)) {
       // A null value pointer sets the property to null of its type.
       const Meta_Property* mp = as_property(f);
       st = result->ft->setProperty(result, f->name, nullptr, mp ? cmpi_type(mp) : CMPIType(CMPI_ref));

@@ -11,12 +11,14 @@ Registration* g_registration_head = nullptr;
 }  // namespace
 
 Registration::Registration(const char* module_name_, const char* provider_name_,
-                           Provider_Proc proc_, const Meta_Class* meta_class_)
+                           Provider_Proc proc_, const Meta_Class* meta_class_,
+                           const Meta_Class* const* indication_classes_)
     : module_name(module_name_),
       provider_name(provider_name_),
       proc(proc_),
       meta_class(meta_class_),
-      next(g_registration_head) {
+      next(g_registration_head),
+      indication_classes(indication_classes_) {
   g_registration_head = this;
 }
 

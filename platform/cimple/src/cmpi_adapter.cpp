@@ -1,6 +1,6 @@
-// The CMPI adapter: turns a provider's registration into the instance and
-// method MIs a broker calls, and each broker request into one operation of
-// the provider's registration procedure.
+// The CMPI adapter: turns a provider's registration into the instance,
+// method and indication MIs a broker calls, and each broker request into one
+// operation of the provider's registration procedure.
 //
 // Everything kept per provider lives in the state area the module hands in
 // (zero at load, the same area for both factories of a provider). No C++
@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "CMPI_Convert.h"
+#include "Indication_Sender.h"
 #include "cimple/CMPI_Thread_Context.h"
 #include "cimple/Enum_Instances_Handler.h"
 #include "cimple/Instance.h"
@@ -40,10 +41,17 @@ struct Adapter_State {
   void* provider;
   uint32 instance_refs;  // instance MIs handed out and not cleaned up
   uint32 method_refs;
+  uint32 indication_refs;
+  // Made with the indication MI, freed at its cleanup (g_life_cycle_mutex).
+  Indication_Sender* sender;
+  // Whether the provider has its indications enabled (g_life_cycle_mutex).
+  bool indications_enabled;
   CMPIInstanceMI instance_mi;
   CMPIInstanceMIFT instance_ft;
   CMPIMethodMI method_mi;
   CMPIMethodMIFT method_ft;
+  CMPIIndicationMI indication_mi;
+  CMPIIndicationMIFT indication_ft;
 };
 
 static_assert(std::is_trivially_destructible<Adapter_State>::value,
@@ -148,6 +156,21 @@ Result make_model(const Adapter_State* s, const CMPIObjectPath* op, bool require
 
 // ---- cleanup -----------------------------------------------------------------
 
+// The provider stops building indications, then the sender stops (what is
+// still queued is dropped) and goes; g_life_cycle_mutex held.
+void end_indications(Adapter_State* s, const CMPIContext* ctx) {
+  if (s->indications_enabled && s->provider) {
+    CMPI_Thread_Context context(s->broker, ctx);
+    call(s, OPERATION_DISABLE_INDICATIONS);
+  }
+  s->indications_enabled = false;
+  if (s->sender) {
+    s->sender->stop();
+    delete s->sender;
+    s->sender = nullptr;
+  }
+}
+
 CMPIStatus cleanup(Adapter_State* s, const CMPIContext* ctx, CMPIBoolean terminating,
                    uint32 Adapter_State::*refs) {
   try {
@@ -156,7 +179,8 @@ CMPIStatus cleanup(Adapter_State* s, const CMPIContext* ctx, CMPIBoolean termina
     // wish to stay loaded keeps everything as it is.
     if (!terminating && !cimom::unload_allowed()) return CMPIStatus{CMPI_RC_DO_NOT_UNLOAD, nullptr};
     if (s->*refs > 0) --(s->*refs);
-    if (s->instance_refs == 0 && s->method_refs == 0 && s->provider) {
+    if (refs == &Adapter_State::indication_refs && s->indication_refs == 0) end_indications(s, ctx);
+    if (s->instance_refs == 0 && s->method_refs == 0 && s->indication_refs == 0 && s->provider) {
       CMPI_Thread_Context context(s->broker, ctx);
       int unloaded = call(s, OPERATION_UNLOAD);
       if (unloaded != STATUS_OK && !terminating) {
@@ -178,6 +202,10 @@ CMPIStatus instance_cleanup(CMPIInstanceMI* mi, const CMPIContext* ctx, CMPIBool
 
 CMPIStatus method_cleanup(CMPIMethodMI* mi, const CMPIContext* ctx, CMPIBoolean terminating) {
   return cleanup(state_of(mi->hdl), ctx, terminating, &Adapter_State::method_refs);
+}
+
+CMPIStatus indication_cleanup(CMPIIndicationMI* mi, const CMPIContext* ctx, CMPIBoolean terminating) {
+  return cleanup(state_of(mi->hdl), ctx, terminating, &Adapter_State::indication_refs);
 }
 
 // ---- enumeration ---------------------------------------------------------------
@@ -550,6 +578,82 @@ CMPIStatus invoke_method(CMPIMethodMI* mi, const CMPIContext* ctx, const CMPIRes
   });
 }
 
+// ---- indications ------------------------------------------------------------------------
+// The broker evaluates the filters; the provider is told which classes are
+// asked for (Indication_Handler::wanted) and builds only those.
+
+std::string query_of(const CMPISelectExp* filter) {
+  if (!filter || !filter->ft || !filter->ft->getString) return std::string();
+  const char* text = cmpi::chars(filter->ft->getString(filter, nullptr));
+  return text ? text : "";
+}
+
+// Every user may subscribe: what a user's subscriptions are sent is the
+// broker's to choose.
+CMPIStatus authorize_filter(CMPIIndicationMI* mi, const CMPIContext* ctx, const CMPISelectExp*,
+                            const char*, const CMPIObjectPath*, const char*) {
+  Adapter_State* s = state_of(mi->hdl);
+  return request(s, ctx, []() { return ok(); });
+}
+
+// The provider is never polled: it delivers as things happen. CMPI 2.0's
+// mustPoll answers with its status alone; "no" is NOT_SUPPORTED.
+CMPIStatus must_poll(CMPIIndicationMI* mi, const CMPIContext*, const CMPISelectExp*, const char*,
+                     const CMPIObjectPath*) {
+  return status(state_of(mi->hdl), CMPI_RC_ERR_NOT_SUPPORTED, "the provider is never polled");
+}
+
+CMPIStatus activate_filter(CMPIIndicationMI* mi, const CMPIContext* ctx, const CMPISelectExp* filter,
+                           const char* class_name, const CMPIObjectPath* class_path, CMPIBoolean) {
+  Adapter_State* s = state_of(mi->hdl);
+  return request(s, ctx, [&]() {
+    std::lock_guard<std::mutex> lock(g_life_cycle_mutex);
+    if (!s->sender) return status(s, CMPI_RC_ERR_FAILED, "the indication provider is not loaded");
+    s->sender->add_filter(query_of(filter), class_name ? class_name : "", cmpi::name_space(class_path));
+    return ok();
+  });
+}
+
+CMPIStatus deactivate_filter(CMPIIndicationMI* mi, const CMPIContext* ctx, const CMPISelectExp* filter,
+                             const char* class_name, const CMPIObjectPath*, CMPIBoolean) {
+  Adapter_State* s = state_of(mi->hdl);
+  return request(s, ctx, [&]() {
+    std::lock_guard<std::mutex> lock(g_life_cycle_mutex);
+    if (s->sender) s->sender->remove_filter(query_of(filter), class_name ? class_name : "");
+    return ok();
+  });
+}
+
+CMPIStatus enable_indications(CMPIIndicationMI* mi, const CMPIContext* ctx) {
+  Adapter_State* s = state_of(mi->hdl);
+  return request(s, ctx, [&]() {
+    std::lock_guard<std::mutex> lock(g_life_cycle_mutex);
+    if (!s->sender) return status(s, CMPI_RC_ERR_FAILED, "the indication provider is not loaded");
+    if (s->indications_enabled) return ok();
+    if (!s->sender->start(ctx)) return status(s, CMPI_RC_ERR_FAILED, "no thread could be started for indications");
+    Indication_Handler* handler = s->sender;
+    const int number = call(s, OPERATION_ENABLE_INDICATIONS, handler);
+    if (number != STATUS_OK) {
+      s->sender->stop();
+      return provider_status(s, number, false, "enable indications");
+    }
+    s->indications_enabled = true;
+    return ok();
+  });
+}
+
+CMPIStatus disable_indications(CMPIIndicationMI* mi, const CMPIContext* ctx) {
+  Adapter_State* s = state_of(mi->hdl);
+  return request(s, ctx, [&]() {
+    std::lock_guard<std::mutex> lock(g_life_cycle_mutex);
+    if (!s->indications_enabled) return ok();
+    call(s, OPERATION_DISABLE_INDICATIONS);
+    s->indications_enabled = false;
+    if (s->sender) s->sender->stop(true);
+    return ok();
+  });
+}
+
 // ---- building the MIs ----------------------------------------------------------------------
 
 void initialise(Adapter_State* s, const Registration* registration, const char* provider_name) {
@@ -578,6 +682,19 @@ void initialise(Adapter_State* s, const Registration* registration, const char* 
   s->method_ft.invokeMethod = invoke_method;
   s->method_mi.hdl = s;
   s->method_mi.ft = &s->method_ft;
+
+  s->indication_ft.ftVersion = CMPICurrentVersion;
+  s->indication_ft.miVersion = CMPICurrentVersion;
+  s->indication_ft.miName = s->provider_name;
+  s->indication_ft.cleanup = indication_cleanup;
+  s->indication_ft.authorizeFilter = authorize_filter;
+  s->indication_ft.mustPoll = must_poll;
+  s->indication_ft.activateFilter = activate_filter;
+  s->indication_ft.deActivateFilter = deactivate_filter;
+  s->indication_ft.enableIndications = enable_indications;
+  s->indication_ft.disableIndications = disable_indications;
+  s->indication_mi.hdl = s;
+  s->indication_mi.ft = &s->indication_ft;
 
   s->magic = STATE_MAGIC;
 }
@@ -618,7 +735,7 @@ extern "C" int cimple_cmpi_adapter(int type, void* state_area,
   using namespace cimple;
   if (result) *result = nullptr;
   if (type != 'C' || !state_area || !registration || !registration->proc ||
-      !registration->meta_class || !result || (kind != 'I' && kind != 'M'))
+      !registration->meta_class || !result || (kind != 'I' && kind != 'M' && kind != 'N'))
     return -1;
   try {
     std::lock_guard<std::mutex> lock(g_life_cycle_mutex);
@@ -633,6 +750,12 @@ extern "C" int cimple_cmpi_adapter(int type, void* state_area,
     if (kind == 'I') {
       ++s->instance_refs;
       *result = &s->instance_mi;
+    } else if (kind == 'N') {
+      if (!s->sender) {
+        s->sender = new Indication_Sender(broker, registration->meta_class->meta_repository);
+      }
+      ++s->indication_refs;
+      *result = &s->indication_mi;
     } else {
       ++s->method_refs;
       *result = &s->method_mi;

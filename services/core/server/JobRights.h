@@ -19,20 +19,12 @@
 #include <string>
 #include <vector>
 
+#include <zarn/PrincipalList.h>
+
 namespace cimple {
 
-// A list of users and groups as the settings spell it.
-class Principal_List {
- public:
-  explicit Principal_List(const std::string& text);
-  // Whether `user` is named, or is a member (primary or supplementary) of a
-  // group named with "@", or the list holds "*" (any user but the empty one).
-  bool contains(const std::string& user) const;
-  const std::vector<std::string>& entries() const { return m_entries; }
-
- private:
-  std::vector<std::string> m_entries;
-};
+// The list form of "job_users" and "job_admins"; the stack shares it.
+using Principal_List = ZARN::PrincipalList;
 
 class Job_Rights {
  public:

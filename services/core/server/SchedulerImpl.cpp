@@ -25,6 +25,7 @@
 #include <zarn/Logging.h>
 #include <zarn/Util.h>
 
+#include "JobIndications.h"
 #include "JobRunTimeout.h"
 #include "RunSession.h"
 #include "JobStoreCodec.h"
@@ -168,6 +169,21 @@ bool identifier_number(const String& id, unsigned long& number) {
   number = value;
   return true;
 }
+
+// A copy of a job as it was before a change, taken only while someone listens
+// for modifications; freed with the holder.
+struct Snapshot {
+  explicit Snapshot(const ZARN_ScheduledJob* job)
+      : copy(job && job_indication_wanted(Job_Indication::MODIFICATION) ? job->clone() : nullptr) {}
+  ~Snapshot() { ZARN_ScheduledJob::destroy(copy); }
+  Snapshot(const Snapshot&) = delete;
+  Snapshot& operator=(const Snapshot&) = delete;
+  // Tells of the change to `now`.
+  void modified(const ZARN_ScheduledJob& now) const {
+    if (copy) job_modified(*copy, now);
+  }
+  ZARN_ScheduledJob* copy;
+};
 
 void clear_start_time(ZARN_ScheduledJob* job, bool& changed) {
   if (!job->ScheduledStartTime.null) {
@@ -472,6 +488,8 @@ int SchedulerImpl::addJobToSchedule(ZARN_ScheduledJob* job) {
     Auto_Mutex guard(m_mutex);
     m_unsaved.erase(job);
     refreshDue(job);
+    // Unless a Delete took it meanwhile (which told of that itself).
+    if (m_members.count(job) != 0) job_created(*job);
   }
   wakeScheduler();
   return 0;
@@ -536,6 +554,10 @@ int SchedulerImpl::removeJob(const String& id, bool keepUnlessStored, bool killR
     };
   }
   const bool saved = save(putBack);
+  if (removed != nullptr) {
+    Auto_Mutex guard(m_mutex);
+    job_deleted(*removed);
+  }
   ZARN_ScheduledJob::destroy(removed);
   wakeScheduler();
   if (active.run) {
@@ -758,6 +780,7 @@ bool SchedulerImpl::executeJob(ZARN_ScheduledJob* job) {
     Active_Run& active = m_runs[job];
     active.run = start->run;
     active.suspend_after = false;
+    const Snapshot before(job);
     const Datetime now = scheduler_now();
     job->JobState.set(STATE_RUNNING);
     job->StartTime.set(now);
@@ -766,6 +789,7 @@ bool SchedulerImpl::executeJob(ZARN_ScheduledJob* job) {
     job->ErrorCode.clear();
     job->ErrorDescription.clear();
     storeTextChanged(job);
+    before.modified(*job);
     return true;
   }
   // The run is skipped: the job waits for its next time.
@@ -820,6 +844,7 @@ void SchedulerImpl::jobRunEnded(const String& id, const Job_Run* run, const Job_
     std::unordered_map<const ZARN_ScheduledJob*, Active_Run>::iterator active = m_runs.find(temp);
     const bool current = active != m_runs.end() && active->second.run.get() == run;
     if (!current && run != nullptr) return;  // not this job's run any more
+    const Snapshot before(temp);
     bool suspend = false;
     if (active != m_runs.end() && current) {
       suspend = active->second.suspend_after;
@@ -855,6 +880,7 @@ void SchedulerImpl::jobRunEnded(const String& id, const Job_Run* run, const Job_
       temp->TimeOfLastStateChange.set(now);
     }
     storeTextChanged(temp);
+    before.modified(*temp);
     remove = has_ended(state_of(temp)) && time_before_removal(temp) == 0;
   }
   if (remove) {
@@ -889,13 +915,19 @@ int SchedulerImpl::control(
   std::function<void()> undo;
   std::function<void()> after;
   int result;
+  // The job before and after the change, told of once the change is stored
+  // when its state changed (a run's start or end tells of itself).
+  std::unique_ptr<Snapshot> before;
+  std::unique_ptr<Snapshot> changed;
   {
     Auto_Mutex guard(m_mutex);
     ZARN_ScheduledJob* job = findJob(id);
     if (job == nullptr) return CONTROL_NO_SUCH_JOB;
+    before.reset(new Snapshot(job));
     result = change(job, undo, after);
     if (!undo) return result;  // nothing changed
     storeTextChanged(job);
+    if (before->copy && state_of(before->copy) != state_of(job)) changed.reset(new Snapshot(job));
   }
   const bool stored = save([this, &undo, &id]() {
     Auto_Mutex guard(m_mutex);
@@ -910,6 +942,10 @@ int SchedulerImpl::control(
     ZARN_LOG(ZARN::ZARN_LOG_ERROR, "A change of job " << ZARN::logValue(id.c_str())
                                        << " could not be stored; the job stays as it was");
     return CONTROL_NOT_STORED;
+  }
+  if (changed && changed->copy) {
+    Auto_Mutex guard(m_mutex);
+    before->modified(*changed->copy);
   }
   if (after) after();
   wakeScheduler();

@@ -4,6 +4,7 @@
 #include <zarn/Logging.h>
 
 #include "CallingUser.h"
+#include "JobIndications.h"
 #include "JobRights.h"
 #include "RunDate.h"
 #include "SchedulerImpl.h"
@@ -79,6 +80,18 @@ int ZARN_ScheduledJob_Provider::load() {
   cimom::allow_unload(false);
   // Brokers load providers only on demand; whenever that is, jobs run from then on.
   SchedulerImpl::getDefaultScheduler();
+  return STATUS_OK;
+}
+
+int ZARN_ScheduledJob_Provider::enable_indications(Indication_Handler* handler) {
+  set_job_indication_handler(handler);
+  ZARN_LOG(ZARN::ZARN_LOG_INFO, "Indications of the jobs are enabled: the broker has a subscription for them");
+  return STATUS_OK;
+}
+
+int ZARN_ScheduledJob_Provider::disable_indications() {
+  set_job_indication_handler(nullptr);
+  ZARN_LOG(ZARN::ZARN_LOG_INFO, "Indications of the jobs are disabled");
   return STATUS_OK;
 }
 

@@ -26,6 +26,11 @@ class ZARN_ScheduledJob_Provider {
   int delete_instance(const ZARN_ScheduledJob* instance);
   int modify_instance(const ZARN_ScheduledJob* model, const ZARN_ScheduledJob* instance);
 
+  // Indications of the jobs' lives (JobIndications.h) go to `handler`
+  // until disable_indications.
+  int enable_indications(Indication_Handler* handler);
+  int disable_indications();
+
   int KillJob(const ZARN_ScheduledJob* self, const Property<boolean>& DeleteOnKill,
               Property<uint32>& return_value);
   int RequestStateChange(const ZARN_ScheduledJob* self, const Property<uint16>& RequestedState,

@@ -6,6 +6,9 @@
 
 #include "CIM_ConcreteJob.h"
 #include "CIM_EnabledLogicalElement.h"
+#include "CIM_InstCreation.h"
+#include "CIM_InstDeletion.h"
+#include "CIM_InstModification.h"
 #include "CIM_Job.h"
 #include "CIM_Service.h"
 #include "ZARN_Authentication.h"
@@ -30,11 +33,17 @@ alignas(std::max_align_t) char g_scheduled_job_state[ADAPTER_STATE_SIZE];
 alignas(std::max_align_t) char g_scheduler_service_state[ADAPTER_STATE_SIZE];
 alignas(std::max_align_t) char g_authentication_state[ADAPTER_STATE_SIZE];
 
+// What the job provider tells of its jobs' lives (JobIndications.h).
+const Meta_Class* const g_job_indication_classes[] = {
+    &CIM_InstCreation::static_meta_class, &CIM_InstModification::static_meta_class,
+    &CIM_InstDeletion::static_meta_class, nullptr};
+
 // Built in this order, so the module's list reads Authentication,
 // SchedulerService, ScheduledJob.
 Registration g_scheduled_job_registration(g_module_name, g_scheduled_job_name,
                                           ZARN_ScheduledJob_Provider_proc,
-                                          &ZARN_ScheduledJob::static_meta_class);
+                                          &ZARN_ScheduledJob::static_meta_class,
+                                          g_job_indication_classes);
 Registration g_scheduler_service_registration(g_module_name, g_scheduler_service_name,
                                               ZARN_SchedulerService_Provider_proc,
                                               &ZARN_SchedulerService::static_meta_class);
@@ -59,6 +68,12 @@ int ZARN_ScheduledJob_Provider_proc(const Registration* registration, int operat
                                     void* arg1, void* arg2, void* arg3, void* arg4, void* arg5,
                                     void* arg6, void* arg7) {
   typedef ZARN_ScheduledJob_Provider Provider;
+  if (operation == OPERATION_ENABLE_INDICATIONS) {
+    return static_cast<Provider*>(arg0)->enable_indications(static_cast<Indication_Handler*>(arg1));
+  }
+  if (operation == OPERATION_DISABLE_INDICATIONS) {
+    return static_cast<Provider*>(arg0)->disable_indications();
+  }
   if (operation != OPERATION_INVOKE_METHOD) {
     return Instance_Provider_Proc_T<Provider>::proc(registration, operation, arg0, arg1, arg2,
                                                     arg3, arg4, arg5, arg6, arg7);
@@ -168,6 +183,7 @@ void* createMI(char* state, const Registration& registration, const CMPIBroker* 
 
 const int INSTANCE_MI = 'I';  // 73
 const int METHOD_MI = 'M';    // 77
+const int INDICATION_MI = 'N';  // 78
 
 }  // namespace
 
@@ -183,6 +199,13 @@ CMPI_EXTERN_C void* ZARN_ScheduledJob_Provider_Create_MethodMI(const CMPIBroker*
                                                               CMPIStatus*) {
   return createMI(cimple::g_scheduled_job_state, cimple::g_scheduled_job_registration, broker,
                   context, METHOD_MI);
+}
+
+CMPI_EXTERN_C void* ZARN_ScheduledJob_Provider_Create_IndicationMI(const CMPIBroker* broker,
+                                                                  const CMPIContext* context,
+                                                                  CMPIStatus*) {
+  return createMI(cimple::g_scheduled_job_state, cimple::g_scheduled_job_registration, broker,
+                  context, INDICATION_MI);
 }
 
 CMPI_EXTERN_C void* ZARN_SchedulerService_Provider_Create_InstanceMI(const CMPIBroker* broker,

@@ -1,5 +1,5 @@
 // The module's outer layer: what a CMPI broker finds when it loads
-// libZARN_Internal_Module.so. cimple_module() and the six factory functions
+// libZARN_Internal_Module.so. cimple_module() and the seven factory functions
 // are the only symbols the library exports.
 #ifndef ZARN_CORE_MODULE_H
 #define ZARN_CORE_MODULE_H
@@ -37,6 +37,10 @@ CMPI_EXTERN_C void* ZARN_ScheduledJob_Provider_Create_InstanceMI(const CMPIBroke
 CMPI_EXTERN_C void* ZARN_ScheduledJob_Provider_Create_MethodMI(const CMPIBroker* broker,
                                                               const CMPIContext* context,
                                                               CMPIStatus* status);
+// The job provider's indication MI (CMPIIndicationMI*).
+CMPI_EXTERN_C void* ZARN_ScheduledJob_Provider_Create_IndicationMI(const CMPIBroker* broker,
+                                                                  const CMPIContext* context,
+                                                                  CMPIStatus* status);
 CMPI_EXTERN_C void* ZARN_SchedulerService_Provider_Create_InstanceMI(const CMPIBroker* broker,
                                                                     const CMPIContext* context,
                                                                     CMPIStatus* status);

@@ -182,8 +182,8 @@ TEST_F(Operations, ClassesComeFromTheSchema) {
   Response top = intrinsic("EnumerateClassNames", "");
   std::vector<std::string> names;
   for (const TiXmlElement* c : top.returned("CLASSNAME")) names.push_back(c->Attribute("NAME"));
-  EXPECT_EQ(names, (std::vector<std::string>{"CIM_ManagedElement", "ZARN_Authentication"}));
-  EXPECT_EQ(intrinsic("EnumerateClassNames", flag("DeepInheritance", true)).returned("CLASSNAME").size(), 10u);
+  EXPECT_EQ(names, (std::vector<std::string>{"CIM_ManagedElement", "CIM_Indication", "ZARN_Authentication"}));
+  EXPECT_EQ(intrinsic("EnumerateClassNames", flag("DeepInheritance", true)).returned("CLASSNAME").size(), 15u);
   EXPECT_EQ(intrinsic("EnumerateClassNames", className("CIM_Job") + flag("DeepInheritance", true)).returned("CLASSNAME").size(), 2u);
 
   Response local = intrinsic("GetClass", className("zarn_scheduledjob"));

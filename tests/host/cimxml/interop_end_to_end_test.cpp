@@ -170,10 +170,13 @@ using Names = std::set<std::string>;
 const Names kCimv2Classes{"CIM_ManagedElement",     "CIM_ManagedSystemElement", "CIM_LogicalElement",
                           "CIM_Job",                "CIM_ConcreteJob",          "CIM_EnabledLogicalElement",
                           "CIM_Service",            "ZARN_ScheduledJob",        "ZARN_SchedulerService",
-                          "ZARN_Authentication"};
+                          "ZARN_Authentication",    "CIM_Indication",           "CIM_InstIndication",
+                          "CIM_InstCreation",       "CIM_InstModification",     "CIM_InstDeletion"};
 const Names kInteropClasses{"CIM_ManagedElement", "CIM_ManagedSystemElement", "CIM_LogicalElement",
                             "CIM_EnabledLogicalElement", "CIM_Service", "CIM_WBEMService", "CIM_ObjectManager",
-                            "CIM_Namespace", "CIM_RegisteredProfile"};
+                            "CIM_Namespace", "CIM_RegisteredProfile", "CIM_IndicationFilter",
+                            "CIM_ListenerDestination", "CIM_ListenerDestinationCIMXML",
+                            "CIM_IndicationSubscription"};
 
 // The CLASSNAMEs (of EnumerateClassNames) or CLASSes (of EnumerateClasses)
 // in an answer, by name, each with its SUPERCLASS ("" without one).

@@ -224,7 +224,8 @@ TEST(InteropClasses, SubclassesAndRegisteredClassesGoWhereTheyBelong) {
   const std::vector<const CimClass*> below = ops.classesIn("root/interop").subclasses("CIM_ManagedElement", false);
   std::set<std::string> names;
   for (const CimClass* c : below) names.insert(c->name);
-  EXPECT_EQ(names, (std::set<std::string>{"CIM_ManagedSystemElement", "CIM_Namespace", "CIM_RegisteredProfile",
+  EXPECT_EQ(names, (std::set<std::string>{"CIM_IndicationFilter", "CIM_ListenerDestination",
+                                          "CIM_ManagedSystemElement", "CIM_Namespace", "CIM_RegisteredProfile",
                                           "Test_Base"}));
 }
 

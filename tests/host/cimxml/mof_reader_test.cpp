@@ -34,8 +34,11 @@ class SchemaClasses : public ::testing::Test {
   ClassRepository repo;
 };
 
-TEST_F(SchemaClasses, TenClassesWithTheirBases) {
-  ASSERT_EQ(repo.classes().size(), 10u);
+TEST_F(SchemaClasses, FifteenClassesWithTheirBases) {
+  ASSERT_EQ(repo.classes().size(), 15u);
+  const CimClass* modification = repo.find("CIM_InstModification");
+  ASSERT_NE(modification, nullptr);
+  EXPECT_TRUE(modification->isA("CIM_Indication"));
   const CimClass* job = repo.find("zarn_scheduledjob");
   ASSERT_NE(job, nullptr);
   EXPECT_EQ(job->name, "ZARN_ScheduledJob");
@@ -47,7 +50,7 @@ TEST_F(SchemaClasses, TenClassesWithTheirBases) {
 
   std::vector<std::string> roots;
   for (const CimClass* c : repo.subclasses("", false)) roots.push_back(c->name);
-  EXPECT_EQ(roots, (std::vector<std::string>{"CIM_ManagedElement", "ZARN_Authentication"}));
+  EXPECT_EQ(roots, (std::vector<std::string>{"CIM_ManagedElement", "CIM_Indication", "ZARN_Authentication"}));
   EXPECT_EQ(repo.subclasses("CIM_LogicalElement", false).size(), 2u);
   EXPECT_EQ(repo.subclasses("CIM_LogicalElement", true).size(), 6u);
 }
@@ -262,7 +265,8 @@ TEST(ShippedSchema, EveryQualifierUsedIsDeclaredForWhereItStands) {
     }
   };
   for (const CimClass* c : repo.classes()) {
-    check(c->qualifiers, kScopeClass, c->name);
+    // An association's qualifiers must be allowed for associations.
+    check(c->qualifiers, qualifierIsTrue(c->qualifiers, "Association") ? kScopeAssociation : kScopeClass, c->name);
     for (const PropertyDecl& p : c->properties) {
       if (!p.propagated)
         check(p.qualifiers, p.type.type == CMPI_ref ? kScopeReference : kScopeProperty, c->name + "." + p.name);

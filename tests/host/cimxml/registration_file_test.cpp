@@ -12,15 +12,19 @@ TEST(RegistrationFile, TheModulesFile) {
   std::string error;
   ASSERT_TRUE(readRegistrationFile(std::string(ZARN_SCHEMA_DIR) + "/ZARN_Internal_Module.reg", &regs, &error))
       << error;
-  ASSERT_EQ(regs.size(), 3u);
-  const char* classes[] = {"ZARN_ScheduledJob", "ZARN_SchedulerService", "ZARN_Authentication"};
+  ASSERT_EQ(regs.size(), 6u);
+  const char* classes[] = {"ZARN_ScheduledJob", "ZARN_SchedulerService", "ZARN_Authentication",
+                           "CIM_InstCreation",  "CIM_InstModification",  "CIM_InstDeletion"};
   for (std::size_t i = 0; i < regs.size(); ++i) {
+    const bool indication = i >= 3;
     EXPECT_EQ(regs[i].className, classes[i]);
-    EXPECT_EQ(regs[i].providerName, std::string(classes[i]) + "_Provider");
+    EXPECT_EQ(regs[i].providerName,
+              indication ? std::string("ZARN_ScheduledJob_Provider") : std::string(classes[i]) + "_Provider");
     EXPECT_EQ(regs[i].location, "ZARN_Internal_Module");
     EXPECT_EQ(regs[i].nameSpaces, std::vector<std::string>{"root/cimv2"});
-    EXPECT_TRUE(regs[i].instance);
-    EXPECT_TRUE(regs[i].method);
+    EXPECT_EQ(regs[i].instance, !indication);
+    EXPECT_EQ(regs[i].method, !indication);
+    EXPECT_EQ(regs[i].indication, indication);
   }
 }
 
@@ -29,10 +33,15 @@ TEST(RegistrationFile, DefaultsAndSeveralNamespaces) {
   std::string error;
   ASSERT_TRUE(readRegistrations("[A]\n provider: P\n location: L\n"
                                 "[B]\n provider: Q\n location: L\n type: method\n"
-                                " namespace: root/a root/b\n unload: never\n",
+                                " namespace: root/a root/b\n unload: never\n"
+                                "[C]\n provider: Q\n location: L\n type: indication\n",
                                 "r.reg", &regs, &error))
       << error;
-  ASSERT_EQ(regs.size(), 2u);
+  ASSERT_EQ(regs.size(), 3u);
+  EXPECT_FALSE(regs[0].indication);
+  EXPECT_FALSE(regs[2].instance);
+  EXPECT_FALSE(regs[2].method);
+  EXPECT_TRUE(regs[2].indication);
   EXPECT_TRUE(regs[0].instance);
   EXPECT_FALSE(regs[0].method);
   EXPECT_EQ(regs[0].nameSpaces, std::vector<std::string>{"root/cimv2"});
@@ -51,7 +60,7 @@ TEST(RegistrationFile, Refusals) {
       {"[A]\n provider: P\n", "r.reg:1: [A] names no location"},
       {"[A]\n provider: P\n location: L\n type: instance gizmo\n", "r.reg:4: unknown provider type 'gizmo'"},
       {"[A]\n provider: P\n location: L\n type: association\n",
-       "r.reg:1: [A]: only instance and method providers are served"},
+       "r.reg:1: [A]: only instance, method and indication providers are served"},
       {"[A]\n no colon here\n", "r.reg:2: expected 'key: value'"},
   };
   for (const auto& c : cases) {

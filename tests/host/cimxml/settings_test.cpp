@@ -4,6 +4,7 @@
 
 #include "support/TempDir.h"
 #include "zarn/cimxml/settings/CimdSettings.h"
+#include "zarn/cimxml/settings/StackSettings.h"
 
 using namespace ZARN::CimXml;
 
@@ -48,6 +49,12 @@ TEST(Settings, FileThenCommandLine) {
   EXPECT_EQ(s.port, 0);
   ASSERT_TRUE(applySetting(&s, "accept_session_tokens", "false", &error)) << error;
   EXPECT_FALSE(s.acceptSessionTokens);
+  ASSERT_TRUE(applySetting(&s, "indication_ca_file", "etc/zarn/listeners-ca.pem", &error)) << error;
+  EXPECT_EQ(s.indicationCaFile, "/r/etc/zarn/listeners-ca.pem");
+  EXPECT_EQ(s.indicationQueueLimit, 1000u);
+  ASSERT_TRUE(applySetting(&s, "indication_queue_limit", "5", &error)) << error;
+  EXPECT_EQ(s.indicationQueueLimit, 5u);
+  EXPECT_EQ(s.subscriptionDirectory, "/r/var/lib/zarn/cimd/subscriptions");
 }
 
 TEST(Settings, Refusals) {
@@ -70,6 +77,7 @@ TEST(Settings, Refusals) {
       {"https_port", "-1", "setting https_port: '-1' is not a whole number from 0 to 65535"},
       {"allow_plain_http_credentials", "yes", "setting allow_plain_http_credentials: 'yes' is not true or false"},
       {"accept_session_tokens", "no", "setting accept_session_tokens: 'no' is not true or false"},
+      {"indication_queue_limit", "0", "setting indication_queue_limit: '0' is not a whole number from 1 to 1000000"},
       {"colour", "blue", "unknown setting 'colour'"},
   };
   for (const auto& c : cases) {
@@ -88,4 +96,21 @@ TEST(Settings, Refusals) {
                                    "<x><properties><property name=\"prot\" value=\"1\"/></properties></x>"));
   EXPECT_FALSE(loadSettingsFile(dir.file("typo.xml"), &s, &error));
   EXPECT_NE(error.find("unknown setting 'prot'"), std::string::npos) << error;
+}
+
+// The module's settings as the host reads them: again once the file
+// changes, the fallback while it or the property is missing.
+TEST(StackSettings, FollowTheFile) {
+  zarn_test::TempDir dir;
+  const std::string file = dir.file("zarn.xml");
+  const StackSetting admins(file, "job_admins", "root");
+  EXPECT_EQ(admins.value(), "root");
+  ASSERT_TRUE(zarn_test::writeFile(
+      file, "<ZARN-service><properties><property name=\"job_admins\" value=\"keeper @wheel\"/></properties></ZARN-service>"));
+  EXPECT_EQ(admins.value(), "keeper @wheel");
+  ASSERT_TRUE(zarn_test::writeFile(
+      file, "<ZARN-service><properties><property name=\"log_level\" value=\"warn\"/></properties></ZARN-service>"));
+  EXPECT_EQ(admins.value(), "root");
+  ASSERT_TRUE(zarn_test::writeFile(file, "not xml"));
+  EXPECT_EQ(admins.value(), "root");
 }

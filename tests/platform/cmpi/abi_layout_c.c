@@ -22,6 +22,7 @@ static const struct ZcmpiLayoutRow rows[] = {
     ROW(CMPIObjectPathFT, toString),
     ROW(CMPIInstanceMIFT, execQuery),
     ROW(CMPIMethodMIFT, invokeMethod),
+    ROW(CMPIIndicationMIFT, disableIndications),
     ROW(CMPIErrorFT, setMessageArguments),
 };
 

@@ -343,6 +343,10 @@ TEST(CmpiAbi, ManagementInstrumentTables) {
       OFF(CMPIPropertyMIFT, getProperty, 32),
       OFF(CMPIPropertyMIFT, setPropertyWithOrigin, 40),
 
+      OFF(CMPIIndicationMIFT, ftVersion, 0),
+      OFF(CMPIIndicationMIFT, miVersion, 4),
+      OFF(CMPIIndicationMIFT, miName, 8),
+      OFF(CMPIIndicationMIFT, cleanup, 16),
       OFF(CMPIIndicationMIFT, authorizeFilter, 24),
       OFF(CMPIIndicationMIFT, mustPoll, 32),
       OFF(CMPIIndicationMIFT, activateFilter, 40),
@@ -353,6 +357,30 @@ TEST(CmpiAbi, ManagementInstrumentTables) {
   };
   checkAll(rows, std::size(rows));
 }
+
+// The indication MI's entries take what CMPI 2.0 gives them, in its order:
+// the filter, the class name and path, then the owner (authorizeFilter) or
+// whether it is the first or last activation (a CMPIBoolean).
+using IndicationFilterCall = CMPIStatus (*)(CMPIIndicationMI*, const CMPIContext*, const CMPISelectExp*,
+                                            const char*, const CMPIObjectPath*);
+using IndicationActivationCall = CMPIStatus (*)(CMPIIndicationMI*, const CMPIContext*, const CMPISelectExp*,
+                                                const char*, const CMPIObjectPath*, CMPIBoolean);
+static_assert(std::is_same<decltype(CMPIIndicationMIFT::cleanup),
+                           CMPIStatus (*)(CMPIIndicationMI*, const CMPIContext*, CMPIBoolean)>::value,
+              "cleanup");
+static_assert(std::is_same<decltype(CMPIIndicationMIFT::authorizeFilter),
+                           CMPIStatus (*)(CMPIIndicationMI*, const CMPIContext*, const CMPISelectExp*,
+                                          const char*, const CMPIObjectPath*, const char*)>::value,
+              "authorizeFilter");
+static_assert(std::is_same<decltype(CMPIIndicationMIFT::mustPoll), IndicationFilterCall>::value, "mustPoll");
+static_assert(std::is_same<decltype(CMPIIndicationMIFT::activateFilter), IndicationActivationCall>::value,
+              "activateFilter");
+static_assert(std::is_same<decltype(CMPIIndicationMIFT::deActivateFilter), IndicationActivationCall>::value,
+              "deActivateFilter");
+static_assert(std::is_same<decltype(CMPIIndicationMIFT::enableIndications),
+                           CMPIStatus (*)(CMPIIndicationMI*, const CMPIContext*)>::value,
+              "enableIndications");
+static_assert(std::is_same<CMPIBoolean, unsigned char>::value, "CMPIBoolean is one byte");
 
 // A C compiler must lay the same structures out identically.
 TEST(CmpiAbi, PlainCAgreesWithCxx) {
@@ -372,6 +400,7 @@ TEST(CmpiAbi, PlainCAgreesWithCxx) {
       {"CMPIObjectPathFT.toString", offsetof(CMPIObjectPathFT, toString)},
       {"CMPIInstanceMIFT.execQuery", offsetof(CMPIInstanceMIFT, execQuery)},
       {"CMPIMethodMIFT.invokeMethod", offsetof(CMPIMethodMIFT, invokeMethod)},
+      {"CMPIIndicationMIFT.disableIndications", offsetof(CMPIIndicationMIFT, disableIndications)},
       {"CMPIErrorFT.setMessageArguments", offsetof(CMPIErrorFT, setMessageArguments)},
   };
   std::size_t count = 0;

@@ -191,6 +191,10 @@ class Handler {
         {"CreateInstance", {"NewInstance"}, &Handler::createInstance},
         {"ModifyInstance", {"ModifiedInstance", "IncludeQualifiers", "PropertyList"}, &Handler::modifyInstance},
         {"DeleteInstance", {"InstanceName"}, &Handler::deleteInstance},
+        {"ReferenceNames", {"ObjectName", "ResultClass", "Role"}, &Handler::referenceNames},
+        {"References",
+         {"ObjectName", "ResultClass", "Role", "IncludeQualifiers", "IncludeClassOrigin", "PropertyList"},
+         &Handler::references},
         {"EnumerateClassNames", {"ClassName", "DeepInheritance"}, &Handler::enumerateClassNames},
         {"EnumerateClasses",
          {"ClassName", "DeepInheritance", "LocalOnly", "IncludeQualifiers", "IncludeClassOrigin"},
@@ -215,6 +219,22 @@ class Handler {
 
  private:
   const std::string& ns() const { return m_request.nameSpace; }
+
+  // Whether the class's instances are the subscriptions' (in the interop
+  // namespace only).
+  bool kept(const CimClass* cls) const {
+    return cls && sameName(ns(), InteropNamespace::kName) && InteropSubscriptions::keeps(*cls);
+  }
+  std::vector<CimInstance> keptInstances(const CimClass* cls) const {
+    if (!sameName(ns(), InteropNamespace::kName) || m_ops.subscriptions() == nullptr) return {};
+    return m_ops.subscriptions()->enumerate(m_caller, *cls);
+  }
+  static Failure fromOutcome(const SubscriptionOutcome& o) { return failure(o.code, o.description); }
+  Failure keeper(InteropSubscriptions** out) const {
+    *out = m_ops.subscriptions();
+    if (*out == nullptr) return failure(CIM_NOT_SUPPORTED, "this host keeps no subscriptions");
+    return Failure();
+  }
 
   Failure knownClass(const std::string& name, int code, const CimClass** out) {
     *out = m_shown.find(name);
@@ -278,6 +298,9 @@ class Handler {
     for (const CimInstance* inst : interopInstances(cls)) {
       if (!emit(*inst)) return failure(CIM_FAILED, "the client went away");
     }
+    for (const CimInstance& inst : keptInstances(cls)) {
+      if (!emit(inst)) return failure(CIM_FAILED, "the client went away");
+    }
     f = fromProviders<InstanceSink>(
         cls,
         [&](const CimObjectPath& classPath, const InstanceSink& sink) {
@@ -339,6 +362,9 @@ class Handler {
     out += "<IRETURNVALUE>";
     for (const CimInstance* inst : interopInstances(cls)) {
       if (!emit(inst->path())) return failure(CIM_FAILED, "the client went away");
+    }
+    for (const CimInstance& inst : keptInstances(cls)) {
+      if (!emit(inst.path())) return failure(CIM_FAILED, "the client went away");
     }
     f = fromProviders<PathSink>(
         cls,
@@ -417,6 +443,16 @@ class Handler {
     InstanceFormat format;
     format.properties = properties ? &*properties : nullptr;
     format.includeClassOrigin = classOrigin;
+    CimInstance keptOne;
+    f = keptInstanceNamed(params, &keptOne);
+    if (f.failed()) return f;
+    if (!keptOne.className().empty()) {
+      format.cls = m_classes.find(keptOne.className());
+      out += "<IRETURNVALUE>";
+      writeInstance(out, keptOne, format);
+      out += "</IRETURNVALUE>";
+      return Failure();
+    }
     const CimInstance* held = nullptr;
     f = interopInstanceNamed(params, &held);
     if (f.failed()) return f;
@@ -438,6 +474,21 @@ class Handler {
     writeInstance(out, r.instances.front(), format);
     out += "</IRETURNVALUE>";
     return Failure();
+  }
+
+  // The subscription instance an InstanceName in the interop namespace
+  // names; `found` stays empty when the name is of another class.
+  Failure keptInstanceNamed(const IParams& params, CimInstance* found) {
+    const XmlElement* const* v = params.find("InstanceName");
+    if (v == nullptr || *v == nullptr) return invalidParameter("InstanceName is required");
+    const char* className = (*v)->attribute("CLASSNAME");
+    if (!kept(className ? m_shown.find(className) : nullptr)) return Failure();
+    CimObjectPath path;
+    Failure f = instanceNameParam(params, &path);
+    InteropSubscriptions* keeper = nullptr;
+    if (!f.failed()) f = this->keeper(&keeper);
+    if (f.failed()) return f;
+    return fromOutcome(keeper->get(m_caller, path, found));
   }
 
   // The interop namespace's own instance an InstanceName there names.
@@ -485,6 +536,18 @@ class Handler {
     CimInstance instance;
     std::string why;
     if (!readInstance(*v, ns(), m_classes, &instance, &why)) return invalidParameter("NewInstance: " + why);
+    if (kept(m_shown.find(instance.className()))) {
+      InteropSubscriptions* keeper = nullptr;
+      Failure f = this->keeper(&keeper);
+      if (f.failed()) return f;
+      CimObjectPath created;
+      f = fromOutcome(keeper->create(m_caller, instance, &created));
+      if (f.failed()) return f;
+      out += "<IRETURNVALUE>";
+      writeInstanceName(out, created);
+      out += "</IRETURNVALUE>";
+      return Failure();
+    }
     const CimClass* cls = nullptr;
     Failure f = providedClass(instance.className(), false, &cls);
     if (f.failed()) return f;
@@ -534,10 +597,98 @@ class Handler {
     CimObjectPath path;
     const CimClass* cls = nullptr;
     Failure f = instanceNameParam(params, &path);
-    if (!f.failed()) f = providedClass(path.className(), false, &cls);
+    if (f.failed()) return f;
+    if (kept(m_shown.find(path.className()))) {
+      InteropSubscriptions* keeper = nullptr;
+      f = this->keeper(&keeper);
+      if (f.failed()) return f;
+      return fromOutcome(keeper->remove(m_caller, path));
+    }
+    f = providedClass(path.className(), false, &cls);
     if (f.failed()) return f;
     RequestResult r = m_ops.broker().deleteInstance(m_caller, path);
     if (!r.ok()) return fromStatus(r.status, r);
+    return Failure();
+  }
+
+  // The subscriptions that use a filter or listener destination; the
+  // associations of other objects are not served.
+  Failure referencingSubscriptions(const IParams& params, std::vector<CimInstance>* found) {
+    const XmlElement* const* v = params.find("ObjectName");
+    if (v == nullptr || *v == nullptr) return invalidParameter("ObjectName is required");
+    const char* className = (*v)->attribute(isElement(*v, "CLASSNAME") ? "NAME" : "CLASSNAME");
+    const CimClass* cls = className ? m_shown.find(className) : nullptr;
+    if (cls == nullptr) return failure(CIM_INVALID_PARAMETER, std::string("class ") + (className ? className : "") +
+                                                                  " does not exist");
+    if (!kept(cls) || !isElement(*v, "INSTANCENAME"))
+      return failure(CIM_NOT_SUPPORTED, "associations of " + cls->name + " are not served");
+    CimObjectPath target;
+    target.setNameSpace(ns());
+    std::string why;
+    if (!readInstanceName(*v, m_classes, &target, &why)) return invalidParameter("ObjectName: " + why);
+    std::string resultClass, role;
+    if (const XmlElement* const* rc = params.find("ResultClass")) {
+      const char* name = *rc ? (*rc)->attribute("NAME") : nullptr;
+      if (*rc && (!isElement(*rc, "CLASSNAME") || name == nullptr)) return invalidParameter("ResultClass is not a <CLASSNAME>");
+      if (name) resultClass = name;
+    }
+    if (const XmlElement* const* r = params.find("Role")) {
+      if (*r) role = elementText(*r);
+    }
+    InteropSubscriptions* keeper = nullptr;
+    Failure f = this->keeper(&keeper);
+    if (f.failed()) return f;
+    for (CimInstance& s : keeper->referencing(m_caller, target, role)) {
+      const CimClass* c = m_classes.find(s.className());
+      if (!resultClass.empty() && !(c && c->isA(resultClass))) continue;
+      found->push_back(std::move(s));
+    }
+    return Failure();
+  }
+
+  // An association's path as ReferenceNames and References answer it: with
+  // this host and the namespace.
+  CimObjectPath fullPath(const CimInstance& instance) const {
+    CimObjectPath path = instance.path();
+    path.setNameSpace(ns());
+    path.setHost(m_ops.interop().systemName());
+    return path;
+  }
+
+  Failure referenceNames(const IParams& params, std::string& out) {
+    std::vector<CimInstance> found;
+    Failure f = referencingSubscriptions(params, &found);
+    if (f.failed()) return f;
+    out += "<IRETURNVALUE>";
+    for (const CimInstance& s : found) {
+      out += "<OBJECTPATH>";
+      writeReferencePath(out, fullPath(s));
+      out += "</OBJECTPATH>";
+    }
+    out += "</IRETURNVALUE>";
+    return Failure();
+  }
+
+  Failure references(const IParams& params, std::string& out) {
+    bool classOrigin;
+    PropertyList properties;
+    Failure f = boolParam(params, "IncludeClassOrigin", false, &classOrigin);
+    if (!f.failed()) f = propertyListParam(params, &properties);
+    std::vector<CimInstance> found;
+    if (!f.failed()) f = referencingSubscriptions(params, &found);
+    if (f.failed()) return f;
+    out += "<IRETURNVALUE>";
+    for (const CimInstance& s : found) {
+      InstanceFormat format;
+      format.cls = m_classes.find(s.className());
+      format.properties = properties ? &*properties : nullptr;
+      format.includeClassOrigin = classOrigin;
+      out += "<VALUE.OBJECTWITHPATH>";
+      writeReferencePath(out, fullPath(s));
+      writeInstance(out, s, format);
+      out += "</VALUE.OBJECTWITHPATH>";
+    }
+    out += "</IRETURNVALUE>";
     return Failure();
   }
 

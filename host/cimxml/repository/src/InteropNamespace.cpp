@@ -30,12 +30,17 @@ void key(CimInstance& instance, CimObjectPath& path, const char* name, const std
 }  // namespace
 
 const std::vector<std::string>& InteropNamespace::classNames() {
-  static const std::vector<std::string> names{kObjectManagerClass, kNamespaceClass, kProfileClass};
+  // The subscription classes' instances are kept by zarn-cimd's
+  // subscriptions, but their classes are this namespace's alone as well.
+  static const std::vector<std::string> names{kObjectManagerClass,  kNamespaceClass,
+                                              kProfileClass,        "CIM_IndicationFilter",
+                                              "CIM_ListenerDestination", "CIM_IndicationSubscription"};
   return names;
 }
 
 InteropNamespace::InteropNamespace(const std::vector<std::string>& served, const std::string& systemName,
-                                   const std::string& version) {
+                                   const std::string& version)
+    : m_systemName(systemName) {
   m_namespaces.push_back(kName);
   for (const std::string& ns : served) {
     bool known = false;

@@ -72,20 +72,22 @@ bool readRegistrations(const std::string& text, const std::string& fileName,
       s.reg.location = value;
     } else if (sameName(key, "type")) {
       s.typeSeen = true;
-      s.reg.instance = s.reg.method = false;
+      s.reg.instance = s.reg.method = s.reg.indication = false;
       bool other = false;
       for (const std::string& w : words(value)) {
         if (sameName(w, "instance")) {
           s.reg.instance = true;
         } else if (sameName(w, "method")) {
           s.reg.method = true;
-        } else if (sameName(w, "association") || sameName(w, "indication")) {
+        } else if (sameName(w, "indication")) {
+          s.reg.indication = true;
+        } else if (sameName(w, "association")) {
           other = true;
         } else {
           return fail(lineNo, "unknown provider type '" + w + "'");
         }
       }
-      s.unservedTypeOnly = other && !s.reg.instance && !s.reg.method;
+      s.unservedTypeOnly = other && !s.reg.instance && !s.reg.method && !s.reg.indication;
     } else if (sameName(key, "namespace")) {
       if (!s.namespaceSeen) s.reg.nameSpaces.clear();
       s.namespaceSeen = true;
@@ -96,7 +98,7 @@ bool readRegistrations(const std::string& text, const std::string& fileName,
     if (s.reg.providerName.empty()) return fail(s.line, "[" + s.reg.className + "] names no provider");
     if (s.reg.location.empty()) return fail(s.line, "[" + s.reg.className + "] names no location");
     if (s.unservedTypeOnly)
-      return fail(s.line, "[" + s.reg.className + "]: only instance and method providers are served");
+      return fail(s.line, "[" + s.reg.className + "]: only instance, method and indication providers are served");
     if (!s.namespaceSeen || s.reg.nameSpaces.empty()) s.reg.nameSpaces = {"root/cimv2"};
     out->push_back(s.reg);
   }

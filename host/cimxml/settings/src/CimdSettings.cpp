@@ -59,6 +59,7 @@ CimdSettings defaultSettings(const std::string& root) {
                   below(root, schema + "ZARN_Internal_Module-base.mof"),
                   below(root, schema + "ZARN_Internal_Module.mof"),
                   below(root, schema + "ZARN_Internal_Module-interop.mof")};
+  s.subscriptionDirectory = below(root, "var/lib/zarn/cimd/subscriptions");
   return s;
 }
 
@@ -116,6 +117,8 @@ bool applySetting(CimdSettings* s, const std::string& name, const std::string& v
     s->tlsCertificate = below(s->root, value);
   } else if (name == "tls_private_key") {
     s->tlsPrivateKey = below(s->root, value);
+  } else if (name == "indication_ca_file") {
+    s->indicationCaFile = below(s->root, value);
   } else if (name == "https_address") {
     if (value.empty()) {
       *error = "setting https_address is empty";
@@ -173,6 +176,9 @@ bool applySetting(CimdSettings* s, const std::string& name, const std::string& v
   } else if (name == "auth_cache_seconds") {
     if (!number(0, 3600)) return false;
     s->authCacheSeconds = static_cast<int>(n);
+  } else if (name == "indication_queue_limit") {
+    if (!number(1, 1000000)) return false;
+    s->indicationQueueLimit = static_cast<std::size_t>(n);
   } else if (name == "module_directory") {
     s->moduleDirectory = below(s->root, value);
   } else if (name == "registration_file") {

@@ -51,8 +51,8 @@ class Broker {
   Broker& operator=(const Broker&) = delete;
 
   // Loads the module if it is not loaded yet (dlopen of "lib<location>.so"),
-  // looks up the provider's factory functions ("<provider>_Create_InstanceMI"
-  // and/or "_Create_MethodMI", after the generic "_Generic_Create_<Kind>MI"
+  // looks up the provider's factory functions ("<provider>_Create_InstanceMI",
+  // "_Create_MethodMI" and/or "_Create_IndicationMI", after the generic "_Generic_Create_<Kind>MI"
   // as sfcb does), calls them and keeps the MIs. A provider already loaded
   // for another class shares its MIs. Fails when the library or a requested
   // factory is missing or a factory returns no MI, and with
@@ -92,6 +92,18 @@ class Broker {
   CimStatus activateFilter(const CallContext& ctx, const std::string& nameSpace,
                            const std::string& indicationClass, const std::string& query,
                            const std::string& language);
+  // The same with the served classes below `indicationClass` named by the
+  // caller (from its class repository), for a base class: the providers of
+  // `indicationClass` itself and of each of `servingClasses` are asked. The
+  // overload above knows the subclasses of DMTF's standard indication
+  // classes (CIM_Indication, CIM_InstIndication, CIM_ProcessIndication) by
+  // itself. NOT_SUPPORTED when no indication provider serves any of them.
+  CimStatus activateFilter(const CallContext& ctx, const std::string& nameSpace,
+                           const std::string& indicationClass, const std::string& query,
+                           const std::string& language,
+                           const std::vector<std::string>& servingClasses);
+  // A filter made active before (the same namespace, class, query and
+  // language) is no longer: NOT_FOUND when there is none.
   CimStatus deactivateFilter(const CallContext& ctx, const std::string& nameSpace,
                              const std::string& indicationClass, const std::string& query,
                              const std::string& language);

@@ -18,5 +18,10 @@
 #define CIMPLE_FLAG_OUT 0x00000200u
 #define CIMPLE_FLAG_STATIC 0x00000400u
 #define CIMPLE_FLAG_ABSTRACT 0x00000800u
+/* A string property that carries an embedded instance (EmbeddedObject): the
+   adapter hands it to the broker as an instance value. */
+#define CIMPLE_FLAG_EMBEDDED_OBJECT 0x00001000u
+/* A class of indications (Indication). */
+#define CIMPLE_FLAG_INDICATION 0x00002000u
 
 #endif  // CIMPLE_FLAGS_H

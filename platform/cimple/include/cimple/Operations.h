@@ -14,6 +14,8 @@
 //   9  modify instance  arg1: const Class* model, arg2: const Class* instance
 //   10 invoke method    arg1: target instance (keys; null for a static
 //                       method), arg2: the method record
+//   11 enable indications  arg1: Indication_Handler* (valid until code 12)
+//   12 disable indications no arguments
 //   13 get repository   arg0: const Meta_Repository** to store into
 #ifndef CIMPLE_OPERATIONS_H
 #define CIMPLE_OPERATIONS_H
@@ -32,6 +34,8 @@ enum Operation {
   OPERATION_DELETE_INSTANCE = 8,
   OPERATION_MODIFY_INSTANCE = 9,
   OPERATION_INVOKE_METHOD = 10,
+  OPERATION_ENABLE_INDICATIONS = 11,
+  OPERATION_DISABLE_INDICATIONS = 12,
   OPERATION_GET_REPOSITORY = 13
 };
 

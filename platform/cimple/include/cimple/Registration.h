@@ -23,9 +23,14 @@ struct Registration {
   Provider_Proc proc;
   const Meta_Class* meta_class;
   Registration* next;
+  // The indication classes the provider delivers (null-terminated), or
+  // null for a provider without indications. Its procedure then handles
+  // operations 11 and 12, and the brokers' registrations name these
+  // classes beside meta_class.
+  const Meta_Class* const* indication_classes;
 
   Registration(const char* module_name, const char* provider_name, Provider_Proc proc,
-               const Meta_Class* meta_class);
+               const Meta_Class* meta_class, const Meta_Class* const* indication_classes = nullptr);
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;
 

@@ -9,6 +9,7 @@
 #include "cimple/Datetime.h"
 #include "cimple/Enum_Instances_Handler.h"
 #include "cimple/Flags.h"
+#include "cimple/Indication_Handler.h"
 #include "cimple/Instance.h"
 #include "cimple/Instance_Provider_Proc_T.h"
 #include "cimple/Meta_Class.h"

@@ -12,9 +12,13 @@ constexpr unsigned ADAPTER_STATE_SIZE = 2048;
 
 }  // namespace cimple
 
-// Builds the instance MI (kind 'I', 73) or the method MI (kind 'M', 77) of the
-// provider described by the registration, and stores the CMPIInstanceMI* or
-// CMPIMethodMI* into *result (null on failure). type is 'C' (67), a CMPI
+// Builds the instance MI (kind 'I', 73), the method MI (kind 'M', 77) or the
+// indication MI (kind 'N', 78) of the provider described by the registration,
+// and stores the CMPIInstanceMI*, CMPIMethodMI* or CMPIIndicationMI* into
+// *result (null on failure). The provider of an indication MI handles
+// operations 11 and 12 (see Operations.h); indications it delivers go to the
+// broker from a thread of the adapter, which stops at disableIndications and
+// at the indication MI's cleanup. type is 'C' (67), a CMPI
 // provider. state_area is ADAPTER_STATE_SIZE bytes, zero at load, one per
 // provider: both factories of a provider pass the same one, and the adapter
 // keeps all it needs for the provider inside it. The first call makes the

@@ -178,6 +178,10 @@ typedef CMPIInstanceMI* (*CMPIGenericInstanceMIFactory)(const CMPIBroker* broker
 typedef CMPIMethodMI* (*CMPIGenericMethodMIFactory)(const CMPIBroker* broker,
                                                     const CMPIContext* ctx, const char* provider,
                                                     CMPIStatus* rc);
+typedef CMPIIndicationMI* (*CMPIGenericIndicationMIFactory)(const CMPIBroker* broker,
+                                                            const CMPIContext* ctx,
+                                                            const char* provider,
+                                                            CMPIStatus* rc);
 
 #define CMPI_INSTANCE_MI_FACTORY_SUFFIX "_Create_InstanceMI"
 #define CMPI_ASSOCIATION_MI_FACTORY_SUFFIX "_Create_AssociationMI"

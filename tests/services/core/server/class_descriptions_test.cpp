@@ -57,7 +57,7 @@ bool isNull(const Instance* instance, const Meta_Property* p) {
   return null;
 }
 
-TEST(ClassDescriptions, RepositoryHoldsTheTenClassesInOrder) {
+TEST(ClassDescriptions, RepositoryHoldsTheFifteenClassesInOrder) {
   struct Row {
     const char* name;
     const char* base;
@@ -75,6 +75,11 @@ TEST(ClassDescriptions, RepositoryHoldsTheTenClassesInOrder) {
       {"CIM_Service", "CIM_EnabledLogicalElement", true, 21, 3, 4},
       {"ZARN_SchedulerService", "CIM_Service", false, 21, 3, 4},
       {"ZARN_Authentication", nullptr, false, 0, 2, 0},
+      {"CIM_Indication", nullptr, true, 8, 0, 0},
+      {"CIM_InstIndication", "CIM_Indication", true, 11, 0, 0},
+      {"CIM_InstCreation", "CIM_InstIndication", false, 11, 0, 0},
+      {"CIM_InstModification", "CIM_InstIndication", false, 12, 0, 0},
+      {"CIM_InstDeletion", "CIM_InstIndication", false, 11, 0, 0},
   };
   const Meta_Repository& repo = meta::repository;
   ASSERT_EQ(repo.num_meta_classes, sizeof(rows) / sizeof(rows[0]));

@@ -95,7 +95,7 @@ TEST_F(Dispatch, ClassAndRepository) {
     const Meta_Repository* repo = nullptr;
     EXPECT_EQ(call(r, OPERATION_GET_REPOSITORY, &repo), 0);
     ASSERT_EQ(repo, &meta::repository);
-    EXPECT_EQ(repo->num_meta_classes, 10u);
+    EXPECT_EQ(repo->num_meta_classes, 15u);
   }
 }
 
@@ -121,7 +121,11 @@ TEST_F(Dispatch, UnservedOperationCodes) {
   for (const char* name : kProviders) {
     SCOPED_TRACE(name);
     Loaded p(name);
-    for (int op : {11, 12, 14, 99, -2}) EXPECT_EQ(call(p.reg(), op, p.provider()), -1) << op;
+    for (int op : {14, 99, -2}) EXPECT_EQ(call(p.reg(), op, p.provider()), -1) << op;
+    // Enabling and disabling indications is the job provider's alone.
+    const int indications = std::string(name) == "ZARN_ScheduledJob_Provider" ? 0 : -1;
+    EXPECT_EQ(call(p.reg(), OPERATION_ENABLE_INDICATIONS, p.provider(), nullptr), indications);
+    EXPECT_EQ(call(p.reg(), OPERATION_DISABLE_INDICATIONS, p.provider()), indications);
   }
 }
 

@@ -17,6 +17,7 @@ const std::set<std::string> kEntryPoints = {
     "cimple_module",
     "ZARN_ScheduledJob_Provider_Create_InstanceMI",
     "ZARN_ScheduledJob_Provider_Create_MethodMI",
+    "ZARN_ScheduledJob_Provider_Create_IndicationMI",
     "ZARN_SchedulerService_Provider_Create_InstanceMI",
     "ZARN_SchedulerService_Provider_Create_MethodMI",
     "ZARN_Authentication_Provider_Create_InstanceMI",

@@ -10,6 +10,14 @@
 //   EnumerateClassNames, EnumerateClasses,
 //   GetClass, EnumerateQualifiers, GetQualifier  the repository
 //   METHODCALL on a class or instance path       the provider of the class
+//   ReferenceNames, References                   in the interop namespace, of
+//                                                a filter or listener
+//                                                destination: the
+//                                                subscriptions using it
+//
+// The subscription instances of the interop namespace (filters, listener
+// destinations, subscriptions) are kept by InteropSubscriptions instead of
+// a provider.
 //
 // The interop namespace (InteropNamespace.h) is served beside the
 // registrations' namespaces; enumerations and GetInstance there also answer
@@ -31,6 +39,7 @@
 #include "zarn/cimxml/operations/CimRequest.h"
 #include "zarn/cimxml/repository/InteropNamespace.h"
 #include "zarn/cimxml/repository/NamespaceClasses.h"
+#include "zarn/cimxml/subscriptions/InteropSubscriptions.h"
 #include "zarn/host/Broker.h"
 #include "zarn/host/CallContext.h"
 #include "zarn/host/ProviderRegistration.h"
@@ -85,6 +94,12 @@ class CimOperations {
 
   bool servesNamespace(const std::string& nameSpace) const;
 
+  // The keeper of the interop namespace's subscription instances
+  // (filters, listener destinations, subscriptions); without one they
+  // cannot be created. Set before the first request.
+  void setSubscriptions(InteropSubscriptions* subscriptions) { m_subscriptions = subscriptions; }
+  InteropSubscriptions* subscriptions() const { return m_subscriptions; }
+
  // The registration serving the class in the namespace with an instance
   // (or method) provider, or null.
   const Host::ProviderRegistration* providerFor(const std::string& className,
@@ -109,6 +124,7 @@ class CimOperations {
   InteropNamespace m_interop;
   NamespaceClasses m_interopClasses;
   NamespaceClasses m_otherClasses;
+  InteropSubscriptions* m_subscriptions = nullptr;
 };
 
 }  // namespace CimXml

@@ -47,8 +47,11 @@ class InteropNamespace {
   }
 
   const std::vector<Host::CimInstance>& instances() const { return m_instances; }
+  // The host's name in the instances' keys.
+  const std::string& systemName() const { return m_systemName; }
 
  private:
+  std::string m_systemName;
   std::vector<std::string> m_namespaces;
   std::vector<Host::CimInstance> m_instances;
 };

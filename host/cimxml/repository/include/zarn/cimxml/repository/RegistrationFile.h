@@ -24,8 +24,10 @@ namespace ZARN {
 namespace CimXml {
 
 // False with `error` ("FILE:LINE: what") for a line that is not read, a
-// stanza without provider or location, or one that names only MI types the
-// host does not serve (association, indication).
+// stanza without provider or location, or one that names only an MI type the
+// host does not serve (association). "indication" sets the registration's
+// `indication`: the stanza's class is an indication class the provider
+// delivers.
 bool readRegistrations(const std::string& text, const std::string& fileName,
                        std::vector<Host::ProviderRegistration>* registrations, std::string* error);
 

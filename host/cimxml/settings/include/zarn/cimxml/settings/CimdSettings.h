@@ -22,6 +22,9 @@
 //   tls_certificate       (empty) PEM certificate (chain) for HTTPS
 //   tls_private_key       (empty) its PEM private key; with both set, HTTPS
 //                                 is served beside plain HTTP
+//   indication_ca_file    (empty) PEM CA certificates that https listeners'
+//                                 certificates are checked against; empty:
+//                                 the system's CAs
 //   https_address         127.0.0.1
 //   https_port            5989 (0: any free port, printed at start)
 //   allow_plain_http_credentials  false: with authentication on and address
@@ -44,6 +47,9 @@
 //                         share/zarn/schema/ZARN_Internal_Module.mof
 //                         share/zarn/schema/ZARN_Internal_Module-interop.mof
 //                         (separated by blanks or commas)
+//   indication_queue_limit 1000   indications held for one listener that
+//                                 cannot take them yet (1-1000000); the
+//                                 oldest go first
 //   log_level             info    off | error | warn | info | debug
 //
 // Relative paths are taken below the root. The root is $ZARN_ROOT when set,
@@ -77,6 +83,7 @@ struct CimdSettings {
   int maxConnectionsPerAddress = 64;
   std::string tlsCertificate;
   std::string tlsPrivateKey;
+  std::string indicationCaFile;
   std::string httpsAddress = "127.0.0.1";
   int httpsPort = 5989;
   bool allowPlainHttpCredentials = false;
@@ -90,6 +97,10 @@ struct CimdSettings {
   std::string moduleDirectory;
   std::string registrationFile;
   std::vector<std::string> classFiles;
+  std::size_t indicationQueueLimit = 1000;
+  // Where the subscriptions of listeners are kept (not a setting: below the
+  // root, beside the module's own state).
+  std::string subscriptionDirectory;
   LogLevel logLevel = LogLevel::Info;
 };
 
