@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "XmlPages.h"
+
 namespace ZARN {
 namespace CimXml {
 
@@ -406,6 +408,7 @@ XmlDocument::XmlDocument() = default;
 XmlDocument::~XmlDocument() = default;
 
 bool XmlDocument::parse(const std::string& text, std::size_t maxDepth, XmlError* error) {
+  useXmlPages();
   m_root = nullptr;
   m_elements = Pool<XmlElement>();
   m_tree.reset(new pugi::xml_document);
