@@ -66,6 +66,25 @@ char* writeUtf8(char* out, std::uint32_t c) {
   return out;
 }
 
+// Where the first, read-only scan of a text or an attribute value stops:
+// at its end, at a reference, at a character below the space other than
+// the tab, and in a value at '<'. One lookup a character.
+struct FirstScanStops {
+  bool text[256];
+  bool value[256];
+};
+
+constexpr FirstScanStops firstScanStops() {
+  FirstScanStops s{};
+  for (int c = 0; c < 256; ++c) {
+    s.text[c] = c == '&' || (c < 0x20 && c != '\t');
+    s.value[c] = s.text[c] || c == '<';
+  }
+  return s;
+}
+
+constexpr FirstScanStops kFirstScanStops = firstScanStops();
+
 // Whether a DOCTYPE's text (what pugixml keeps of it: the name and what
 // follows) has an internal subset.
 bool declares(const char* doctype) {
@@ -319,11 +338,8 @@ class XmlTreeCheck {
     // being written; pugixml's empty string, its own constant, is never
     // written at all.
     char* in = const_cast<char*>(value);
-    for (;;) {
-      const unsigned char c = static_cast<unsigned char>(*in);
-      if (c >= 0x20 ? c == '&' || (c == '<' && inAttribute) : c != '\t') break;
-      ++in;
-    }
+    const bool* stops = inAttribute ? kFirstScanStops.value : kFirstScanStops.text;
+    while (!stops[static_cast<unsigned char>(*in)]) ++in;
     if (*in == '\0') return true;
     char* out = in;
     // A line end stops the scan above, so none was passed.
