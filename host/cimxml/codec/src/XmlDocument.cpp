@@ -120,9 +120,10 @@ std::string XmlElement::text() const {
 }
 
 struct XmlDocument::Parsed {
-  // A request of a few elements needs no block of them of its own. Each
-  // block stays below the size glibc serves from its per-thread cache:
-  // a larger one costs a sweep of the heap's freed blocks.
+  // A request of a few elements needs no block of them of its own. The
+  // struct stays below the size glibc serves from its per-thread cache
+  // (the constructor of XmlDocument asserts it): a larger block costs a
+  // sweep of the heap's freed blocks.
   static constexpr std::size_t kFirstElements = 12;
 
   XmlElement* makeElement() {
