@@ -3,6 +3,10 @@
 // costing a thread's stack.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+#include <vector>
+
 #include "zarn/cimxml/codec/XmlDocument.h"
 
 using namespace ZARN::CimXml;
@@ -214,6 +218,56 @@ TEST(XmlDocument, ManyElementsStayLinked) {
     ASSERT_EQ(v->text(), std::to_string(i) + "!");
   }
   EXPECT_EQ(i, 1000);
+}
+
+// Threads keep the memory of documents they freed for the next: a
+// document must keep its own while others are read and freed beside it,
+// on its thread and on others, and one freed on another thread than the
+// one that read it is as good as any.
+TEST(XmlDocument, DocumentsKeepTheirMemoryWhileOthersComeAndGo) {
+  auto read = [](int n) {
+    std::string text = "<R N=\"" + std::to_string(n) + "\">";
+    for (int i = 0; i < 50 * n; ++i) text += "<V>" + std::to_string(i) + "</V>";
+    std::unique_ptr<XmlDocument> doc(new XmlDocument);
+    XmlError error;
+    EXPECT_TRUE(doc->parse(text + "</R>", 64, &error)) << error.message;
+    return doc;
+  };
+  auto intact = [](const XmlDocument& doc, int n) {
+    if (doc.root() == nullptr || doc.root()->attribute("N") == nullptr ||
+        doc.root()->attribute("N") != std::to_string(n))
+      return false;
+    int i = 0;
+    for (const XmlElement* v = doc.root()->firstChild(); v; v = v->nextSibling(), ++i) {
+      if (v->text() != std::to_string(i)) return false;
+    }
+    return i == 50 * n;
+  };
+
+  std::unique_ptr<XmlDocument> first = read(1), second = read(20);
+  first.reset();
+  std::unique_ptr<XmlDocument> third = read(2);
+  EXPECT_TRUE(intact(*second, 20));
+  EXPECT_TRUE(intact(*third, 2));
+
+  // Documents read on one thread and freed on another, which then reads
+  // its own; this thread reads meanwhile.
+  std::vector<std::unique_ptr<XmlDocument>> handed(4);
+  std::thread reader([&] {
+    for (int n = 0; n < 4; ++n) handed[n] = read(n + 1);
+    for (int n = 0; n < 4; ++n) EXPECT_TRUE(intact(*read(n + 5), n + 5));
+  });
+  reader.join();
+  std::thread freer([&] {
+    for (int n = 0; n < 4; ++n) {
+      EXPECT_TRUE(intact(*handed[n], n + 1));
+      handed[n].reset();
+      EXPECT_TRUE(intact(*read(n + 1), n + 1));
+    }
+  });
+  EXPECT_TRUE(intact(*read(3), 3));
+  freer.join();
+  EXPECT_TRUE(intact(*second, 20));
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
+
+#include "XmlPages.h"
 
 namespace ZARN {
 namespace CimXml {
@@ -64,6 +68,25 @@ char* writeUtf8(char* out, std::uint32_t c) {
   return out;
 }
 
+// Where the first, read-only scan of a text or an attribute value stops:
+// at its end, at a reference, at a character below the space other than
+// the tab, and in a value at '<'. One lookup a character.
+struct FirstScanStops {
+  bool text[256];
+  bool value[256];
+};
+
+constexpr FirstScanStops firstScanStops() {
+  FirstScanStops s{};
+  for (int c = 0; c < 256; ++c) {
+    s.text[c] = c == '&' || (c < 0x20 && c != '\t');
+    s.value[c] = s.text[c] || c == '<';
+  }
+  return s;
+}
+
+constexpr FirstScanStops kFirstScanStops = firstScanStops();
+
 // Whether a DOCTYPE's text (what pugixml keeps of it: the name and what
 // follows) has an internal subset.
 bool declares(const char* doctype) {
@@ -96,16 +119,34 @@ std::string XmlElement::text() const {
   return out;
 }
 
-template <typename T>
-T* XmlDocument::Pool<T>::make() {
-  if (m_used == m_size) {
-    // Blocks double, so a small request takes one and a large one few.
-    m_size = m_blocks.empty() ? 16 : m_size * 2;
-    m_blocks.emplace_back(new T[m_size]());
-    m_used = 0;
+struct XmlDocument::Parsed {
+  // A request of a few elements needs no block of them of its own. The
+  // struct stays below the size glibc serves from its per-thread cache
+  // (the constructor of XmlDocument asserts it): a larger block costs a
+  // sweep of the heap's freed blocks.
+  static constexpr std::size_t kFirstElements = 12;
+
+  XmlElement* makeElement() {
+    if (used < kFirstElements) return &first[used++];
+    if (moreUsed == moreSize) {
+      // Blocks double, so a large request takes few.
+      moreSize = more.empty() ? 2 * kFirstElements : moreSize * 2;
+      more.emplace_back(new XmlElement[moreSize]());
+      moreUsed = 0;
+    }
+    return &more.back()[moreUsed++];
   }
-  return &m_blocks.back()[m_used++];
-}
+
+  std::unique_ptr<char[]> text;
+  pugi::xml_document tree;
+  XmlElement first[kFirstElements];
+  std::size_t used = 0;
+  // Fixed blocks that never move, so that the elements can point at each
+  // other.
+  std::vector<std::unique_ptr<XmlElement[]>> more;
+  std::size_t moreUsed = 0;
+  std::size_t moreSize = 0;
+};
 
 // What XML asks and pugixml leaves unchecked, over the tree pugixml read:
 // one root element and no text beside it, no internal subset, no attribute
@@ -118,10 +159,10 @@ T* XmlDocument::Pool<T>::make() {
 class XmlTreeCheck {
  public:
   XmlTreeCheck(XmlDocument& doc, const std::string& text, std::size_t maxDepth)
-      : m_doc(doc), m_text(text), m_begin(doc.m_text.get()), m_maxDepth(maxDepth) {}
+      : m_doc(doc), m_text(text), m_begin(doc.m_parsed->text.get()), m_maxDepth(maxDepth) {}
 
   bool run() {
-    for (pugi::xml_node n = m_doc.m_tree->first_child(); n; n = n.next_sibling()) {
+    for (pugi::xml_node n = m_doc.m_parsed->tree.first_child(); n; n = n.next_sibling()) {
       switch (n.type()) {
         case pugi::node_element:
           if (m_doc.m_root) return fail("a second root element", n.name());
@@ -150,7 +191,7 @@ class XmlTreeCheck {
   bool afterSyntaxError(const pugi::xml_parse_result& result) {
     if (result.status == pugi::status_out_of_memory) throw std::bad_alloc();
     std::size_t depth = 0;
-    const pugi::xml_node top = *m_doc.m_tree;
+    const pugi::xml_node top = m_doc.m_parsed->tree;
     pugi::xml_node n = top.first_child();
     while (n) {
       if (n.type() == pugi::node_element) {
@@ -258,7 +299,7 @@ class XmlTreeCheck {
   // and first text checked; null when they are not well-formed.
   XmlElement* add(const pugi::xml_node& n, XmlElement* parent) {
     if (!attributes(n) || !resolve(n.value(), false)) return nullptr;
-    XmlElement* e = m_doc.m_elements.make();
+    XmlElement* e = m_doc.m_parsed->makeElement();
     e->m_node = n.internal_object();
     e->m_name = n.name();
     e->m_parent = parent;
@@ -317,11 +358,8 @@ class XmlTreeCheck {
     // being written; pugixml's empty string, its own constant, is never
     // written at all.
     char* in = const_cast<char*>(value);
-    for (;;) {
-      const unsigned char c = static_cast<unsigned char>(*in);
-      if (c >= 0x20 ? c == '&' || (c == '<' && inAttribute) : c != '\t') break;
-      ++in;
-    }
+    const bool* stops = inAttribute ? kFirstScanStops.value : kFirstScanStops.text;
+    while (!stops[static_cast<unsigned char>(*in)]) ++in;
     if (*in == '\0') return true;
     char* out = in;
     // A line end stops the scan above, so none was passed.
@@ -402,37 +440,38 @@ class XmlTreeCheck {
   std::size_t m_linesInto = 0;
 };
 
-XmlDocument::XmlDocument() = default;
+XmlDocument::XmlDocument() {
+  static_assert(sizeof(Parsed) <= 1024, "the tree and its first elements stay a small block");
+}
 XmlDocument::~XmlDocument() = default;
 
 bool XmlDocument::parse(const std::string& text, std::size_t maxDepth, XmlError* error) {
+  useXmlPages();
   m_root = nullptr;
-  m_elements = Pool<XmlElement>();
-  m_tree.reset(new pugi::xml_document);
   // Two NULs after the text: pugixml reads up to the first, and it takes
   // the buffer's last character for its own end mark, moving the offset of
   // an error found there one back; with a second one, an error at the end
   // of the text is reported there.
   const std::size_t size = text.size();
-  m_text.reset(new char[size + 2]);
-  std::memcpy(m_text.get(), text.data(), size);
-  m_text[size] = '\0';
-  m_text[size + 1] = '\0';
+  m_parsed.reset(new Parsed);
+  m_parsed->text.reset(new char[size + 2]);
+  char* copy = m_parsed->text.get();
+  std::memcpy(copy, text.data(), size);
+  copy[size] = '\0';
+  copy[size + 1] = '\0';
   XmlTreeCheck check(*this, text, maxDepth);
   bool ok;
   if (const void* nul = std::memchr(text.data(), '\0', size)) {
     // pugixml would take it for the end of the text.
-    ok = check.fail("a NUL character", m_text.get() + (static_cast<const char*>(nul) - text.data()));
+    ok = check.fail("a NUL character", copy + (static_cast<const char*>(nul) - text.data()));
   } else {
     const pugi::xml_parse_result result =
-        m_tree->load_buffer_inplace(m_text.get(), size + 2, kOptions, pugi::encoding_utf8);
+        m_parsed->tree.load_buffer_inplace(copy, size + 2, kOptions, pugi::encoding_utf8);
     ok = result ? check.run() : check.afterSyntaxError(result);
   }
   if (ok) return true;
   m_root = nullptr;
-  m_elements = Pool<XmlElement>();
-  m_tree.reset();
-  m_text.reset();
+  m_parsed.reset();
   error->tooDeep = check.tooDeep();
   error->message = check.message();
   error->line = check.line();

@@ -3,7 +3,9 @@
 // pugixml reads a copy of the text in place: names, values and texts are
 // decoded where they stand and point into that copy, and the nodes come
 // from a few pages, so a request costs a handful of allocations however
-// many elements it has. Neither pugixml nor the checks after it recurse,
+// many elements it has (two for a request of a few elements: the copy,
+// and the tree with its first elements; the pages are kept by the thread,
+// see XmlPages). Neither pugixml nor the checks after it recurse,
 // and the checks refuse a document whose elements nest deeper than the
 // bound they are given, so neither reading nor freeing a hostile body can
 // exhaust a thread's stack.
@@ -22,13 +24,8 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "zarn/cimxml/codec/XmlElement.h"
-
-namespace pugi {
-class xml_document;
-}
 
 namespace ZARN {
 namespace CimXml {
@@ -58,21 +55,10 @@ class XmlDocument {
  private:
   friend class XmlTreeCheck;
 
-  // Fixed blocks that never move, so the elements can point at each other.
-  template <typename T>
-  class Pool {
-   public:
-    T* make();
+  // The copy of the text, pugixml's tree over it and the elements.
+  struct Parsed;
 
-   private:
-    std::vector<std::unique_ptr<T[]>> m_blocks;
-    std::size_t m_used = 0;
-    std::size_t m_size = 0;
-  };
-
-  std::unique_ptr<char[]> m_text;
-  std::unique_ptr<pugi::xml_document> m_tree;
-  Pool<XmlElement> m_elements;
+  std::unique_ptr<Parsed> m_parsed;
   const XmlElement* m_root = nullptr;
 };
 
