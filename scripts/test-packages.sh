@@ -63,7 +63,7 @@ zarn-internal-module|libjson-c
 zarn-cimd|zarn-internal-module (= $version)
 zarn-cimd|libpam0g
 zarn-cimd|libsystemd0
-zarn-cimd|libpugixml1v5
+zarn-cimd|libcurl
 zarn-invoke-method|libcurl
 zarnctl|libzarn-common1 (= $version)
 zarnctl|libcurl
