@@ -4,6 +4,15 @@
 
 #include <regex>
 
+// Debian's cpp-httplib is not built for ThreadSanitizer: what its servers'
+// threads share (function-local statics initialised under a guard whose
+// fast path uninstrumented code hides) looks unsynchronised to the
+// sanitizer once a second listener runs in the process. Races inside the
+// library are not what the tests that use a listener look at; a program
+// that defines this hook too (cimd_concurrency_test) does not use a
+// listener.
+extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httplib.so\n"; }
+
 namespace cimd_test {
 
 namespace {
