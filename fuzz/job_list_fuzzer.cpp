@@ -37,7 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(first.jobs.size() <= first.listed, first.jobs.size() << " jobs from " << first.listed << " elements");
   for (const ZARN_ScheduledJob* job : first.jobs) {
     FUZZ_CHECK(job != nullptr, "a null job");
-    FUZZ_CHECK(!job->JobState.null && job->JobState.value == 2, "a loaded job not in state New");
+    // Waiting (2), or a state the store keeps across a restart: suspended,
+    // or the end of a job's last run kept for its TimeBeforeRemoval.
+    const bool waitingOrKept = !job->JobState.null && (job->JobState.value == 2 || job->JobState.value == 5 ||
+                                                       (job->JobState.value >= 7 && job->JobState.value <= 10));
+    FUZZ_CHECK(waitingOrKept, "a loaded job in state " << (job->JobState.null ? -1 : int(job->JobState.value)));
   }
 
   const std::string saved = cimple::encode_job_list(first.jobs);
