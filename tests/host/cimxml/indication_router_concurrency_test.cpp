@@ -27,6 +27,22 @@ using ZARN::Host::CimValue;
 
 namespace {
 
+// The subscriptions of "testhost", serving root/cimv2, over the given parts.
+InteropSubscriptions::Parts partsOf(const ClassRepository& classes, SubscriptionStore& store,
+                                    FilterActivation& activation, SubscriberRights& rights,
+                                    IndicationDelivery& delivery, IndicationRouter& router) {
+  InteropSubscriptions::Parts parts;
+  parts.classes = &classes;
+  parts.store = &store;
+  parts.activation = &activation;
+  parts.rights = &rights;
+  parts.delivery = &delivery;
+  parts.router = &router;
+  parts.systemName = "testhost";
+  parts.sourceNameSpaces = {"root/cimv2"};
+  return parts;
+}
+
 CimInstance named(const char* cls, const std::string& name) {
   CimInstance i(CimObjectPath("root/interop", cls));
   i.set("Name", CimValue::string(name));
@@ -43,16 +59,7 @@ TEST(IndicationRouterConcurrency, RoutingWhileSubscriptionsComeAndGo) {
   SubscriberRights rights([] { return std::string("keeper"); });
   SubscriptionStore store(dir.path() + "/subscriptions", classes);
   IndicationRouter router(classes, rights, delivery);
-  InteropSubscriptions::Parts parts;
-  parts.classes = &classes;
-  parts.store = &store;
-  parts.activation = &activation;
-  parts.rights = &rights;
-  parts.delivery = &delivery;
-  parts.router = &router;
-  parts.systemName = "testhost";
-  parts.sourceNameSpaces = {"root/cimv2"};
-  InteropSubscriptions subs(std::move(parts));
+  InteropSubscriptions subs(partsOf(classes, store, activation, rights, delivery, router));
   subs.load();
 
   // One lasting subscription, which must see every indication in order.
@@ -123,16 +130,7 @@ TEST(IndicationRouterConcurrency, RoutedIndicationsReachTheListenerAsExports) {
   SubscriberRights rights([] { return std::string("keeper"); });
   SubscriptionStore store(dir.path() + "/subscriptions", classes);
   IndicationRouter router(classes, rights, delivery);
-  InteropSubscriptions::Parts parts;
-  parts.classes = &classes;
-  parts.store = &store;
-  parts.activation = &activation;
-  parts.rights = &rights;
-  parts.delivery = &delivery;
-  parts.router = &router;
-  parts.systemName = "testhost";
-  parts.sourceNameSpaces = {"root/cimv2"};
-  InteropSubscriptions subs(std::move(parts));
+  InteropSubscriptions subs(partsOf(classes, store, activation, rights, delivery, router));
   subs.load();
   // Bob's listener is down; it must not matter to Alice's.
   for (const std::string user : {"alice", "bob"}) {
